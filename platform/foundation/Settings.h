@@ -1,0 +1,53 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+// Everything that varies per build or per device, in one place. Filled at
+// launch from a settings file and the environment; tests set fields directly.
+// No secret has a value here: the attribution token comes from outside.
+struct Settings {
+    // App build settings.
+    std::string attributionToken;
+    std::string productWebSite = "https://brindlow.app";
+    std::string appStoreId = "1584320000";
+    std::string supportEmail = "support@brindlow.app";
+    // Where the update client says the current bundle is; empty means the
+    // sample bundle kept with the sources.
+    std::string bundleURL;
+
+    // The device.
+    double screenWidth = 390;
+    double screenHeight = 844;
+    double screenScale = 3;
+    std::string appearance = "light";
+    std::string osVersion = "16.0";
+    bool supportsAlternateIcons = true;
+    bool hasHaptics = true;
+    // The user's accessibility text-size multiplier.
+    double textSizeMultiplier = 1.0;
+
+    // What the app bundle declares.
+    std::vector<std::string> alternateIconNames = { "Dark", "Classic" };
+    // URL schemes of apps installed on the device (answers canOpenURL:).
+    std::set<std::string> installedURLSchemes = { "http", "https", "mailto", "itms-apps" };
+    // The schemes each social-login package claims.
+    std::string socialLoginScheme = "fb1584320000";
+    std::string secondSocialLoginScheme = "com.googleusercontent.apps.1584320000";
+
+    static Settings& shared();
+
+    // Applies "key = value" lines (# starts a comment); unknown keys are
+    // reported in the returned list and otherwise ignored.
+    std::vector<std::string> applyText(const std::string& text);
+    // Applies the file at `path`; false when it cannot be read.
+    bool applyFile(const std::string& path);
+    // Applies VORN_<KEY> environment variables (VORN_ATTRIBUTION_TOKEN, ...).
+    void applyEnvironment();
+    // Sets one key from its text form; false for an unknown key or a bad value.
+    bool set(const std::string& key, const std::string& value);
+
+    // The file URL of the sample bundle kept with the sources.
+    static std::string sampleBundleURL();
+};
