@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 
@@ -56,6 +57,7 @@ void TestEnvironment::reset()
     dispatch::resetPending();
     RunLoop::main().reset();
     Settings::shared() = Settings {};
+    NSNotificationCenter::defaultCenter().removeAllObservers();
     for (auto& hook : resetHooks())
         hook();
 }
