@@ -1,0 +1,203 @@
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Records events from any thread in the order they happen.
+class Log {
+public:
+    void add(std::string entry)
+    {
+        std::lock_guard lock(m_mutex);
+        m_entries.push_back(std::move(entry));
+    }
+    std::vector<std::string> entries()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_entries;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_entries;
+};
+
+using Entries = std::vector<std::string>;
+
+TEST(DispatchQueue, SerialQueueRunsBlocksInPostingOrderOffTheMainThread)
+{
+    TestEnvironment env;
+    auto queue = DispatchQueue::createSerial("test.serial");
+    Log log;
+    std::atomic<bool> ranOnMain { false };
+    for (int i = 0; i < 50; ++i)
+        queue->async([&, i] {
+            ranOnMain = ranOnMain || isMainThread();
+            log.add(std::to_string(i));
+        });
+    env.runUntilIdle();
+    auto entries = log.entries();
+    ASSERT_EQ(entries.size(), 50u);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(entries[i], std::to_string(i));
+    EXPECT_FALSE(ranOnMain);
+}
+
+TEST(DispatchQueue, MainQueueWorkPostedFromBackgroundRunsOnTheTestThread)
+{
+    TestEnvironment env;
+    auto queue = DispatchQueue::createSerial("test.hop");
+    Log log;
+    queue->async([&] {
+        log.add("background");
+        DispatchQueue::main()->async([&] { log.add(isMainThread() ? "main" : "not main"); });
+    });
+    env.runUntilIdle();
+    EXPECT_EQ(log.entries(), (Entries { "background", "main" }));
+}
+
+TEST(DispatchQueue, DelayedBlocksRunAtTheirDeadlineInDeadlineThenPostingOrder)
+{
+    TestEnvironment env;
+    auto queue = DispatchQueue::createSerial("test.delayed");
+    Log log;
+    queue->after(2.0, [&] { log.add("b@" + std::to_string(env.now())); });
+    DispatchQueue::main()->after(1.0, [&] { log.add("a@" + std::to_string(env.now())); });
+    queue->after(2.0, [&] { log.add("c@" + std::to_string(env.now())); });
+    DispatchQueue::main()->after(2.0, [&] { log.add("d@" + std::to_string(env.now())); });
+
+    env.advance(0.999);
+    EXPECT_TRUE(log.entries().empty());
+    env.advance(0.001);
+    EXPECT_EQ(log.entries(), (Entries { "a@1.000000" }));
+    env.advance(5);
+    auto entries = log.entries();
+    ASSERT_EQ(entries.size(), 4u);
+    // b and c share a queue and a deadline: posting order. d shares the deadline on another queue.
+    auto position = [&](const std::string& e) { return std::find(entries.begin(), entries.end(), e) - entries.begin(); };
+    EXPECT_LT(position("b@2.000000"), position("c@2.000000"));
+    EXPECT_LT(position("d@2.000000"), 4);
+    EXPECT_DOUBLE_EQ(env.now(), 6.0);
+}
+
+TEST(DispatchQueue, BlocksScheduledByDelayedBlocksRunWithinTheSameAdvance)
+{
+    TestEnvironment env;
+    int fired = 0;
+    std::function<void()> again = [&] {
+        if (++fired < 5)
+            DispatchQueue::main()->after(0.5, again);
+    };
+    DispatchQueue::main()->after(0.5, again);
+    env.advance(2.4);
+    EXPECT_EQ(fired, 4);
+    env.advance(0.1);
+    EXPECT_EQ(fired, 5);
+}
+
+TEST(DispatchQueue, CancelledWorkItemsDoNotRun)
+{
+    TestEnvironment env;
+    auto queue = DispatchQueue::createSerial("test.cancel");
+    int ran = 0;
+    auto now = DispatchWorkItem::create([&] { ++ran; });
+    auto later = DispatchWorkItem::create([&] { ++ran; });
+    auto kept = DispatchWorkItem::create([&] { ran += 10; });
+    queue->sync([&] {
+        queue->async(now); // held until the sync block returns
+        now->cancel();
+    });
+    queue->after(1, later);
+    queue->after(1, kept);
+    later->cancel();
+    env.advance(1);
+    EXPECT_EQ(ran, 10);
+}
+
+TEST(DispatchQueue, SyncRunsOnTheCallersThreadOnceTheQueueIsFree)
+{
+    TestEnvironment env;
+    auto queue = DispatchQueue::createSerial("test.sync");
+    Log log;
+    std::thread::id syncThread;
+    queue->async([&] { log.add("first"); });
+    queue->sync([&] {
+        syncThread = std::this_thread::get_id();
+        log.add(queue->isCurrent() ? "sync on queue" : "sync elsewhere");
+    });
+    EXPECT_EQ(syncThread, std::this_thread::get_id());
+    EXPECT_EQ(log.entries(), (Entries { "first", "sync on queue" }));
+}
+
+TEST(DispatchQueue, SyncFromABackgroundQueueToTheMainQueueWaitsForTheMainThread)
+{
+    TestEnvironment env;
+    auto queue = DispatchQueue::createSerial("test.sync-main");
+    Log log;
+    queue->async([&] {
+        int answer = 0;
+        DispatchQueue::main()->sync([&] { answer = isMainThread() ? 1 : 2; });
+        log.add("answer " + std::to_string(answer));
+    });
+    env.runUntilIdle();
+    // The block ran on the caller's (background) thread, counted as the main queue.
+    EXPECT_EQ(log.entries(), (Entries { "answer 2" }));
+}
+
+TEST(DispatchQueue, QueueSpecificValuesAreSeenOnlyFromCodeOnTheQueue)
+{
+    TestEnvironment env;
+    static const int key = 0;
+    auto queue = DispatchQueue::createSerial("test.specific");
+    queue->setSpecific(&key, std::make_shared<std::string>("mine"));
+    std::string insideAsync, insideSync;
+    queue->async([&] {
+        auto value = DispatchQueue::currentSpecific(&key);
+        insideAsync = value ? *std::static_pointer_cast<std::string>(value) : "none";
+    });
+    queue->sync([&] {
+        auto value = DispatchQueue::currentSpecific(&key);
+        insideSync = value ? *std::static_pointer_cast<std::string>(value) : "none";
+    });
+    env.runUntilIdle();
+    EXPECT_EQ(insideAsync, "mine");
+    EXPECT_EQ(insideSync, "mine");
+    EXPECT_EQ(DispatchQueue::currentSpecific(&key), nullptr);
+    std::string onOther = "unset";
+    DispatchQueue::global()->async([&] { onOther = DispatchQueue::currentSpecific(&key) ? "seen" : "none"; });
+    env.runUntilIdle();
+    EXPECT_EQ(onOther, "none");
+}
+
+TEST(DispatchQueue, GlobalPoolRunsEveryTaskAndWaitsForQuiet)
+{
+    TestEnvironment env;
+    std::atomic<int> sum { 0 };
+    for (int i = 1; i <= 100; ++i)
+        DispatchQueue::global()->async([&, i] { sum += i; });
+    env.runUntilIdle();
+    EXPECT_EQ(sum.load(), 5050);
+}
+
+TEST(DispatchQueue, PendingBlocksKeepAReleasedQueueAlive)
+{
+    TestEnvironment env;
+    std::atomic<int> ran { 0 };
+    {
+        auto queue = DispatchQueue::createSerial("test.released");
+        queue->after(1, [&] { ++ran; });
+        queue->async([&] { ++ran; });
+    }
+    env.advance(1);
+    EXPECT_EQ(ran.load(), 2);
+}
+
+} // namespace

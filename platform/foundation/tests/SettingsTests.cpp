@@ -1,0 +1,51 @@
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+TEST(Settings, TextLinesSetKnownKeysAndReportTheRest)
+{
+    TestEnvironment env;
+    Settings settings;
+    auto rejected = settings.applyText(
+        "# build settings\n"
+        "attribution_token = 0123456789abcdef0123456789abcdef\n"
+        "screen_scale = 2   # a retina phone\n"
+        "installed_url_schemes = https, fb\n"
+        "supports_alternate_icons = no\n"
+        "screen_width = wide\n"
+        "colour = blue\n");
+    EXPECT_EQ(settings.attributionToken, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(settings.screenScale, 2);
+    EXPECT_EQ(settings.installedURLSchemes, (std::set<std::string> { "https", "fb" }));
+    EXPECT_FALSE(settings.supportsAlternateIcons);
+    EXPECT_EQ(settings.screenWidth, 390);
+    EXPECT_EQ(rejected, (std::vector<std::string> { "screen_width", "colour" }));
+}
+
+TEST(Settings, EnvironmentOverridesByUppercasedKey)
+{
+    TestEnvironment env;
+    setenv("VORN_SUPPORT_EMAIL", "help@example.org", 1);
+    Settings settings;
+    settings.applyEnvironment();
+    unsetenv("VORN_SUPPORT_EMAIL");
+    EXPECT_EQ(settings.supportEmail, "help@example.org");
+}
+
+TEST(Settings, EachTestStartsFromTheDefaults)
+{
+    {
+        TestEnvironment env;
+        Settings::shared().osVersion = "15.1";
+    }
+    TestEnvironment env;
+    EXPECT_EQ(Settings::shared().osVersion, "16.0");
+    EXPECT_TRUE(Settings::shared().attributionToken.empty());
+}
+
+} // namespace

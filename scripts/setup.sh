@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, only the Debian packages the build needs that are missing.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config ccache
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libjavascriptcoregtk-4.1-dev libcurl4-openssl-dev
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
