@@ -1,0 +1,139 @@
+#include "framework/JavaScriptTimers.h"
+
+#include "framework/JavaScriptRuntime.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Browsers keep delays in a signed 32-bit count of milliseconds.
+constexpr double kMaximumDelayMilliseconds = 2147483647.0;
+
+} // namespace
+
+JavaScriptTimers::JavaScriptTimers(std::weak_ptr<JavaScriptRuntime> runtime, std::shared_ptr<DispatchQueue> queue)
+    : m_runtime(std::move(runtime))
+    , m_queue(std::move(queue))
+{
+}
+
+void JavaScriptTimers::install(JavaScriptRuntime& runtime)
+{
+    std::weak_ptr<JavaScriptTimers> weakThis = weak_from_this();
+    auto setter = [&](const char* name, Repeats repeats) {
+        runtime.setGlobalProperty(name, runtime.createFunction(name, 2, [weakThis, repeats, name](JavaScriptRuntime& runtime, const JSValue&, std::span<const JSValue> arguments) -> JSValue {
+            auto timers = weakThis.lock();
+            if (!timers)
+                return {};
+            return timers->set(runtime, arguments, repeats, name);
+        }));
+    };
+    auto clearer = [&](const char* name) {
+        runtime.setGlobalProperty(name, runtime.createFunction(name, 1, [weakThis](JavaScriptRuntime& runtime, const JSValue&, std::span<const JSValue> arguments) -> JSValue {
+            auto timers = weakThis.lock();
+            if (!timers)
+                return {};
+            timers->clear(runtime, argumentAt(arguments, 0));
+            return {};
+        }));
+    };
+    setter("setTimeout", Repeats::No);
+    setter("setInterval", Repeats::Yes);
+    clearer("clearTimeout");
+    clearer("clearInterval");
+}
+
+JSValue JavaScriptTimers::set(JavaScriptRuntime& runtime, std::span<const JSValue> arguments, Repeats repeats, const char* name)
+{
+    auto callback = runtime.readFunction(argumentAt(arguments, 0), std::string("the callback of ") + name);
+    if (!callback)
+        return {};
+    double milliseconds = 0;
+    if (const auto delay = argumentAt(arguments, 1); !delay.isUndefined()) {
+        JSValueRef exception = nullptr;
+        milliseconds = JSValueToNumber(runtime.context(), delay.ref(), &exception);
+        if (exception)
+            return runtime.throwValue(JSValue(runtime.context(), exception));
+    }
+    if (!(milliseconds > 0))
+        milliseconds = 0;
+    milliseconds = std::min(milliseconds, kMaximumDelayMilliseconds);
+
+    Timer timer { runtime.protect(*callback), {}, repeats, milliseconds / 1000.0, 0, m_nesting + 1 };
+    for (size_t i = 2; i < arguments.size(); ++i)
+        timer.arguments.push_back(runtime.protect(arguments[i]));
+    timer.deadline = mediaTime() + clampedDelay(timer.delay, timer.nesting);
+
+    const int id = m_nextId++;
+    const double deadline = timer.deadline;
+    m_timers.emplace(id, std::move(timer));
+    schedule(id, deadline);
+    return runtime.number(id);
+}
+
+void JavaScriptTimers::clear(JavaScriptRuntime&, const JSValue& id)
+{
+    if (!id.isNumber())
+        return;
+    const double number = JSValueToNumber(id.context(), id.ref(), nullptr);
+    if (number != std::floor(number) || number < 1 || number >= m_nextId)
+        return;
+    m_timers.erase(static_cast<int>(number));
+}
+
+double JavaScriptTimers::clampedDelay(double delay, int nesting) const
+{
+    if (nesting > kMaximumUnclampedNesting)
+        return std::max(delay, kMinimumNestedDelay);
+    return delay;
+}
+
+void JavaScriptTimers::schedule(int id, double deadline)
+{
+    std::weak_ptr<JavaScriptTimers> weakThis = weak_from_this();
+    m_queue->at(deadline, [weakThis, id] {
+        auto timers = weakThis.lock();
+        if (!timers)
+            return;
+        timers->fire(id);
+    });
+}
+
+void JavaScriptTimers::fire(int id)
+{
+    auto runtime = m_runtime.lock();
+    if (!runtime)
+        return;
+    auto found = m_timers.find(id);
+    if (found == m_timers.end())
+        return;
+
+    // Copies share the protection; the entry may be cleared by the callback itself.
+    auto callback = found->second.callback;
+    auto storedArguments = found->second.arguments;
+    const int nesting = found->second.nesting;
+    if (found->second.repeats == Repeats::Yes) {
+        auto& timer = found->second;
+        timer.nesting += 1;
+        timer.deadline = std::max(timer.deadline + clampedDelay(timer.delay, timer.nesting), mediaTime());
+        schedule(id, timer.deadline);
+    } else {
+        m_timers.erase(found);
+    }
+
+    // The protected copies keep these alive while they sit in a heap vector.
+    std::vector<JSValue> arguments;
+    arguments.reserve(storedArguments.size());
+    for (const auto& argument : storedArguments)
+        arguments.push_back(argument.get());
+
+    const int outerNesting = std::exchange(m_nesting, nesting);
+    auto result = runtime->call(callback.get(), arguments);
+    m_nesting = outerNesting;
+    if (!result.ok())
+        runtime->reportException(*result.exception);
+}

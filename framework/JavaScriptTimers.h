@@ -1,0 +1,49 @@
+#pragma once
+
+#include "framework/JSValue.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class DispatchQueue;
+class JavaScriptRuntime;
+
+// setTimeout, clearTimeout, setInterval and clearInterval of one runtime,
+// dispatched on the runtime's queue at deadlines on the host's clock. A timer
+// fires only while it is still registered, so a cleared timer never fires.
+// As in browsers, timers nested more than five deep run no sooner than 4 ms.
+class JavaScriptTimers : public std::enable_shared_from_this<JavaScriptTimers> {
+public:
+    static constexpr double kMinimumNestedDelay = 0.004;
+    static constexpr int kMaximumUnclampedNesting = 5;
+
+    JavaScriptTimers(std::weak_ptr<JavaScriptRuntime> runtime, std::shared_ptr<DispatchQueue> queue);
+
+    // Defines the four functions on the runtime's global object.
+    void install(JavaScriptRuntime& runtime);
+
+private:
+    enum class Repeats { No, Yes };
+
+    struct Timer {
+        ProtectedJSValue callback;
+        std::vector<ProtectedJSValue> arguments;
+        Repeats repeats;
+        double delay;
+        double deadline;
+        int nesting;
+    };
+
+    JSValue set(JavaScriptRuntime& runtime, std::span<const JSValue> arguments, Repeats repeats, const char* name);
+    void clear(JavaScriptRuntime& runtime, const JSValue& id);
+    void schedule(int id, double deadline);
+    void fire(int id);
+    double clampedDelay(double delay, int nesting) const;
+
+    std::weak_ptr<JavaScriptRuntime> m_runtime;
+    std::shared_ptr<DispatchQueue> m_queue;
+    std::map<int, Timer> m_timers;
+    int m_nextId = 1;
+    int m_nesting = 0;
+};

@@ -1,0 +1,389 @@
+#include "framework/Bridge.h"
+#include "framework/JavaScriptRuntime.h"
+#include "framework/LinkingManager.h"
+#include "framework/ModuleRegistry.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/TestEnvironment.h"
+#include "framework/tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> s_mainSetupOnMainThread { false };
+std::atomic<int> s_mainSetupCount { 0 };
+
+class MainQueueSetupModule : public NativeModule {
+public:
+    MainQueueSetupModule()
+    {
+        s_mainSetupOnMainThread = isMainThread();
+        ++s_mainSetupCount;
+    }
+    bool requiresMainQueueSetup() const override { return true; }
+};
+
+} // namespace
+
+VORN_EXPORT_MODULE(MainQueueSetupModule);
+
+namespace {
+
+class BridgeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        bridge = Bridge::create();
+        bridge->setUp();
+        // The host's clock, readable from JavaScript.
+        bridge->runOnJSThread([](JavaScriptRuntime& runtime) {
+            runtime.setGlobalProperty("now", runtime.createFunction("now", 0, [](JavaScriptRuntime& runtime, const JSValue&, std::span<const JSValue>) {
+                return runtime.number(mediaTime());
+            }));
+        });
+        env.runUntilIdle();
+    }
+
+    std::string writeBundle(const std::string& name, const std::string& source)
+    {
+        auto path = std::filesystem::temp_directory_path() / ("vorn-framework-" + std::to_string(::getpid()) + "-" + name);
+        std::ofstream(path) << source;
+        m_files.push_back(path);
+        return "file://" + path.string();
+    }
+
+    void TearDown() override
+    {
+        for (const auto& path : m_files)
+            std::filesystem::remove(path);
+    }
+
+    TestEnvironment env;
+    std::shared_ptr<Bridge> bridge;
+
+private:
+    std::vector<std::filesystem::path> m_files;
+};
+
+TEST_F(BridgeTest, SetupMakesModulesOnTheMainThreadAndTheRuntimeOnTheJavaScriptThread)
+{
+    EXPECT_TRUE(s_mainSetupOnMainThread);
+    EXPECT_TRUE(bridge->moduleForName("MainQueueSetupModule"));
+    EXPECT_EQ(Bridge::current(), bridge);
+
+    std::string queueLabel;
+    bool onMainThread = true;
+    bool hasRuntime = false;
+    bridge->runOnJSThread([&](JavaScriptRuntime& runtime) {
+        queueLabel = DispatchQueue::current()->label();
+        onMainThread = isMainThread();
+        hasRuntime = bridge->runtime() == &runtime;
+    });
+    env.runUntilIdle();
+    EXPECT_EQ(queueLabel, "com.vorn.JavaScript");
+    EXPECT_FALSE(onMainThread);
+    EXPECT_TRUE(hasRuntime);
+    EXPECT_EQ(bridge->uiManagerQueue()->label(), "com.vorn.UIManagerQueue");
+}
+
+TEST_F(BridgeTest, TeardownReleasesTheRuntimeOnTheJavaScriptThread)
+{
+    auto captured = std::make_shared<int>(7);
+    std::weak_ptr<int> weakCaptured = captured;
+    bridge->runOnJSThread([captured = std::move(captured)](JavaScriptRuntime& runtime) {
+        runtime.setGlobalProperty("holder", runtime.createFunction("holder", 0, [captured](JavaScriptRuntime& runtime, const JSValue&, std::span<const JSValue>) {
+            return runtime.number(*captured);
+        }));
+    });
+    EXPECT_EQ(bridge->evaluate("holder()"), Value(7));
+
+    bridge->invalidate();
+    env.runUntilIdle();
+    EXPECT_TRUE(weakCaptured.expired());
+    bool ran = false;
+    bridge->runOnJSThread([&](JavaScriptRuntime&) { ran = true; });
+    env.runUntilIdle();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(bridge->evaluate("1"), Value());
+}
+
+TEST_F(BridgeTest, DroppingTheLastReferenceTearsDownToo)
+{
+    auto captured = std::make_shared<int>(1);
+    std::weak_ptr<int> weakCaptured = captured;
+    bridge->runOnJSThread([captured = std::move(captured)](JavaScriptRuntime& runtime) {
+        runtime.setGlobalProperty("holder", runtime.createFunction("holder", 0, [captured](JavaScriptRuntime&, const JSValue&, std::span<const JSValue>) { return JSValue(); }));
+    });
+    env.runUntilIdle();
+    Bridge::setCurrent(nullptr);
+    bridge.reset();
+    env.runUntilIdle();
+    EXPECT_TRUE(weakCaptured.expired());
+}
+
+TEST_F(BridgeTest, EvaluateKeepsTheMainQueueRunningWhileItWaits)
+{
+    bridge->runOnJSThread([](JavaScriptRuntime& runtime) {
+        runtime.setGlobalProperty("askMain", runtime.createFunction("askMain", 0, [](JavaScriptRuntime& runtime, const JSValue&, std::span<const JSValue>) {
+            bool onMain = false;
+            DispatchQueue::main()->sync([&] { onMain = DispatchQueue::main()->isCurrent(); });
+            return runtime.boolean(onMain);
+        }));
+    });
+    EXPECT_EQ(bridge->evaluate("askMain()"), Value(true));
+}
+
+TEST_F(BridgeTest, TimeoutsFireAtTheirVirtualDeadlineAndNotBefore)
+{
+    bridge->evaluate("var fired = []; setTimeout((a, b) => fired.push([now(), a, b]), 250, 'x', 2);"
+                     "setTimeout(() => fired.push([now(), 'zero']));");
+    EXPECT_EQ(bridge->evaluate("fired.map(f => f[1])"), Value(Value::Array { "zero" })) << "a zero delay still waits for the next turn";
+    env.advance(0.125);
+    EXPECT_EQ(bridge->evaluate("fired.length"), Value(1));
+    env.advance(0.124);
+    EXPECT_EQ(bridge->evaluate("fired.length"), Value(1));
+    env.advance(0.001);
+    EXPECT_EQ(bridge->evaluate("fired[1]"), Value(Value::Array { 0.25, "x", 2 }));
+    env.advance(10);
+    EXPECT_EQ(bridge->evaluate("fired.length"), Value(2)) << "a timeout fires once";
+}
+
+TEST_F(BridgeTest, ClearedTimersNeverFire)
+{
+    bridge->evaluate("var log = [];"
+                     "var t = setTimeout(() => log.push('timeout'), 100); clearTimeout(t);"
+                     "var i = setInterval(() => { log.push(now()); if (log.length == 3) clearInterval(i) }, 125);"
+                     "var late = setTimeout(() => log.push('late'), 500);"
+                     "setTimeout(() => clearTimeout(late), 499);"
+                     "clearTimeout(undefined); clearTimeout('nonsense'); clearInterval(12345);");
+    env.advance(2);
+    EXPECT_EQ(bridge->evaluate("log"), Value(Value::Array { 0.125, 0.25, 0.375 }));
+}
+
+TEST_F(BridgeTest, DeeplyNestedZeroDelayTimersAreClampedSoTheQueueGoesIdle)
+{
+    bridge->evaluate("var times = []; (function again() { times.push(now()); if (times.length < 8) setTimeout(again, 0) })()");
+    env.runUntilIdle();
+    EXPECT_EQ(bridge->evaluate("times.length"), Value(6)) << "the first five nested timeouts run without delay";
+    env.advance(0.008);
+    EXPECT_EQ(bridge->evaluate("times.slice(5)"), Value(Value::Array { 0, 0.004, 0.008 }));
+}
+
+TEST_F(BridgeTest, TimerErrorsAreReportedAndBadCallbacksThrow)
+{
+    testing::internal::CaptureStderr();
+    bridge->evaluate("setTimeout(() => { throw new Error('in a timer') }, 10)");
+    env.advance(0.01);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Uncaught Error: in a timer", 0), 0u);
+    EXPECT_EQ(bridge->evaluate("try { setTimeout('code', 10) } catch (e) { String(e) }"),
+        Value("TypeError: the callback of setTimeout must be a function, not string"));
+}
+
+TEST_F(BridgeTest, BundleLoadsFromAFileAndRunsTheRegisteredApp)
+{
+    const auto url = writeBundle("app.js",
+        "host.registerApp('Vorn', function (props) { console.log('Vorn started with', JSON.stringify(props)) });");
+    bool completedOnMain = false;
+    BundleState completed;
+    bridge->loadBundle(url, [&](const BundleState& state) {
+        completedOnMain = isMainThread();
+        completed = state;
+    });
+    env.runUntilIdle();
+    EXPECT_TRUE(completedOnMain);
+    EXPECT_EQ(completed.status, BundleStatus::Loaded);
+    EXPECT_EQ(bridge->bundleState().status, BundleStatus::Loaded);
+
+    testing::internal::CaptureStdout();
+    bridge->runApplication("Vorn", Value::Dictionary { { "rootTag", 1 }, { "name", "ü" } });
+    env.runUntilIdle();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Vorn started with {\"name\":\"ü\",\"rootTag\":1}\n");
+}
+
+TEST_F(BridgeTest, BundleFailuresAreReportedOnStandardErrorAndInTheState)
+{
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string error;
+    };
+    const auto throws = writeBundle("throws.js", "\n\nundefinedFunction()");
+    const Case cases[] = {
+        { "missing file", "file:///nonexistent/vorn-bundle.js", "No such file or directory" },
+        { "syntax error", writeBundle("broken.js", "var ok = 1;\nfunction (\n"), "SyntaxError" },
+        { "exception", throws, "ReferenceError: Can't find variable: undefinedFunction (" + throws + ":3)" },
+        { "unsupported scheme", "ftp://example.invalid/bundle.js", "unsupported URL scheme \"ftp\"" },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        BundleState completed;
+        testing::internal::CaptureStderr();
+        bridge->loadBundle(testCase.url, [&](const BundleState& state) { completed = state; });
+        env.runUntilIdle();
+        const auto output = testing::internal::GetCapturedStderr();
+        const auto state = bridge->bundleState();
+        EXPECT_EQ(state.status, BundleStatus::Failed);
+        EXPECT_EQ(completed.status, BundleStatus::Failed);
+        EXPECT_NE(state.error.find(testCase.error), std::string::npos) << state.error;
+        EXPECT_EQ(output, "Could not load the bundle from " + testCase.url + ": " + state.error + "\n");
+    }
+}
+
+// Serves one canned HTTP response per connection on a loopback port.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::vector<std::string> responses)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_socket, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, responses = std::move(responses)] {
+            for (const auto& response : responses) {
+                int connection = ::accept(m_socket, nullptr, nullptr);
+                if (connection < 0)
+                    return;
+                char request[4096];
+                [[maybe_unused]] auto received = ::recv(connection, request, sizeof request, 0);
+                [[maybe_unused]] auto sent = ::send(connection, response.data(), response.size(), MSG_NOSIGNAL);
+                ::close(connection);
+            }
+        });
+    }
+    ~LoopbackServer()
+    {
+        m_thread.join();
+        ::close(m_socket);
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+TEST_F(BridgeTest, BundleLoadsOverHTTP)
+{
+    const std::string body = "host.registerApp('Web', () => console.log('from the web'));";
+    LoopbackServer server({
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body,
+        "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+    });
+    bridge->loadBundle(server.url("/index.bundle"));
+    env.runUntilIdle();
+    EXPECT_EQ(bridge->bundleState().status, BundleStatus::Loaded) << bridge->bundleState().error;
+    testing::internal::CaptureStdout();
+    bridge->runApplication("Web", {});
+    env.runUntilIdle();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "from the web\n");
+
+    testing::internal::CaptureStderr();
+    bridge->loadBundle(server.url("/missing.bundle"));
+    env.runUntilIdle();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bridge->bundleState().status, BundleStatus::Failed);
+    EXPECT_EQ(bridge->bundleState().error, "HTTP status 404");
+}
+
+TEST_F(BridgeTest, RunApplicationReportsUnknownKeysAndAppErrors)
+{
+    bridge->evaluate("host.registerApp('Broken', () => { throw new Error('render failed') })");
+    testing::internal::CaptureStderr();
+    bridge->runApplication("Missing", {});
+    bridge->runApplication("Broken", {});
+    env.runUntilIdle();
+    const auto output = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(output.rfind("No app is registered under the key \"Missing\"\nUncaught Error: render failed", 0), 0u) << output;
+
+    EXPECT_EQ(bridge->evaluate("try { host.registerApp(1, () => {}) } catch (e) { String(e) }"),
+        Value("TypeError: the app key of host.registerApp must be a string, not number"));
+    EXPECT_EQ(bridge->evaluate("try { host.registerApp('Vorn', {}) } catch (e) { String(e) }"),
+        Value("TypeError: the app of host.registerApp must be a function, not object"));
+}
+
+TEST_F(BridgeTest, LinkEventsReachListenersOnlyWhileOneIsRegistered)
+{
+    EXPECT_FALSE(bridge->dispatchLinkEvent("brindlow://early"));
+    EXPECT_FALSE(LinkingManager::openURL("brindlow://early"));
+
+    bridge->evaluate("var links = []; var first = host.addLinkListener(url => links.push('first ' + url));"
+                     "var second = host.addLinkListener(url => links.push('second ' + url));");
+    EXPECT_TRUE(LinkingManager::openURL("brindlow://post/1?x=%20"));
+    env.runUntilIdle();
+    EXPECT_EQ(bridge->evaluate("links"), Value(Value::Array { "first brindlow://post/1?x=%20", "second brindlow://post/1?x=%20" }));
+
+    bridge->evaluate("first.remove(); first.remove(); links = []");
+    EXPECT_TRUE(bridge->dispatchLinkEvent("brindlow://two"));
+    env.runUntilIdle();
+    EXPECT_EQ(bridge->evaluate("links"), Value(Value::Array { "second brindlow://two" }));
+
+    bridge->evaluate("second.remove()");
+    EXPECT_FALSE(bridge->dispatchLinkEvent("brindlow://three"));
+    EXPECT_EQ(bridge->evaluate("try { host.addLinkListener('no') } catch (e) { e instanceof TypeError }"), Value(true));
+
+    bridge->evaluate("host.addLinkListener(url => links.push(url))");
+    bridge->invalidate();
+    env.runUntilIdle();
+    EXPECT_FALSE(LinkingManager::openURL("brindlow://after")) << "no bridge";
+    EXPECT_FALSE(bridge->dispatchLinkEvent("brindlow://after")) << "no runtime";
+}
+
+TEST_F(BridgeTest, ExitRequestsReachTheHandlerOnTheMainQueue)
+{
+    std::vector<int> codes;
+    bool onMainThread = false;
+    bridge->setExitHandler([&](int code) {
+        codes.push_back(code);
+        onMainThread = isMainThread();
+    });
+    bridge->evaluate("setTimeout(() => host.exit(3), 1000)");
+    env.advance(0.5);
+    EXPECT_TRUE(codes.empty());
+    EXPECT_FALSE(bridge->exitRequest());
+    env.advance(0.5);
+    EXPECT_EQ(codes, std::vector<int> { 3 });
+    EXPECT_TRUE(onMainThread);
+    EXPECT_EQ(bridge->exitRequest(), 3);
+
+    EXPECT_EQ(bridge->evaluate("try { host.exit('now') } catch (e) { String(e) }"), Value("TypeError: the code of host.exit must be a number, not string"));
+    EXPECT_EQ(bridge->evaluate("try { host.exit(1.5) } catch (e) { e instanceof TypeError }"), Value(true));
+    env.runUntilIdle();
+    EXPECT_EQ(codes.size(), 1u);
+}
+
+TEST_F(BridgeTest, WithoutAHandlerAnExitRequestStopsTheMainRunLoop)
+{
+    bridge->evaluate("host.exit()");
+    RunLoop::main().run(); // returns once the request has stopped it
+    EXPECT_EQ(bridge->exitRequest(), 0);
+}
+
+TEST_F(BridgeTest, FontSizeMultiplierFollowsTheSettings)
+{
+    EXPECT_EQ(bridge->accessibilityFontSizeMultiplier(), 1.0);
+    Settings::shared().textSizeMultiplier = 1.35;
+    EXPECT_EQ(bridge->accessibilityFontSizeMultiplier(), 1.35);
+}
+
+} // namespace
