@@ -1,0 +1,214 @@
+#include "platform/graphics/UIFont.h"
+
+#include <fontconfig/fontconfig.h>
+#include <hb.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+// Beyond this many distinct fonts the cache starts over; fonts in use live on
+// through their owners.
+constexpr std::size_t kFontCacheLimit = 256;
+
+using FontKey = std::tuple<std::string, UIFontWeight, double>;
+
+struct PangoState {
+    std::recursive_mutex mutex;
+    PangoFontMap* fontMap = nullptr;
+    PangoContext* context = nullptr;
+    std::map<FontKey, std::shared_ptr<UIFont>> fonts;
+    // Case-folded family name to the family's own spelling; loaded on first use.
+    std::optional<std::map<std::string, std::string>> families;
+};
+
+PangoState& pangoState()
+{
+    // Never destroyed: fonts held by other statics may outlive it at exit.
+    static PangoState* state = [] {
+        auto* created = new PangoState;
+        // Loaded here rather than on Pango's own start-up thread, which would
+        // race the first font lookups for it.
+        FcInit();
+        created->fontMap = pango_cairo_font_map_new();
+        created->context = pango_font_map_create_context(created->fontMap);
+        // Unhinted outlines and fractional advances, so sizes scale smoothly
+        // with the point size as they do on the device.
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(created->context, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(created->context, FALSE);
+        pango_context_set_language(created->context, pango_language_from_string("en"));
+        return created;
+    }();
+    return *state;
+}
+
+std::optional<std::string> foldedFamilyName(const std::string& name)
+{
+    if (name.empty() || !g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
+        return std::nullopt;
+    gchar* folded = g_utf8_casefold(name.data(), static_cast<gssize>(name.size()));
+    std::string result(folded);
+    g_free(folded);
+    return result;
+}
+
+std::map<std::string, std::string> loadInstalledFamilies()
+{
+    std::map<std::string, std::string> families;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* family = nullptr;
+        for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n) {
+            std::string name(reinterpret_cast<const char*>(family));
+            if (auto folded = foldedFamilyName(name))
+                families.emplace(std::move(*folded), std::move(name));
+        }
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return families;
+}
+
+// Call with the Pango lock held.
+std::optional<std::string> installedFamilyName(PangoState& state, const std::string& name)
+{
+    if (!state.families)
+        state.families = loadInstalledFamilies();
+    auto folded = foldedFamilyName(name);
+    if (!folded)
+        return std::nullopt;
+    auto found = state.families->find(*folded);
+    if (found == state.families->end())
+        return std::nullopt;
+    return found->second;
+}
+
+// The platform's ultra-light is its lightest weight and thin the next, so
+// they take the two lightest Pango weights; values between the named weights
+// fall between their Pango weights.
+int pangoWeight(UIFontWeight weight)
+{
+    static constexpr std::array<std::pair<UIFontWeight, int>, 9> kWeights { {
+        { UIFontWeightUltraLight, PANGO_WEIGHT_THIN },
+        { UIFontWeightThin, PANGO_WEIGHT_ULTRALIGHT },
+        { UIFontWeightLight, PANGO_WEIGHT_LIGHT },
+        { UIFontWeightRegular, PANGO_WEIGHT_NORMAL },
+        { UIFontWeightMedium, PANGO_WEIGHT_MEDIUM },
+        { UIFontWeightSemibold, PANGO_WEIGHT_SEMIBOLD },
+        { UIFontWeightBold, PANGO_WEIGHT_BOLD },
+        { UIFontWeightHeavy, PANGO_WEIGHT_ULTRABOLD },
+        { UIFontWeightBlack, PANGO_WEIGHT_HEAVY },
+    } };
+    if (weight <= kWeights.front().first)
+        return kWeights.front().second;
+    if (weight >= kWeights.back().first)
+        return kWeights.back().second;
+    auto upper = std::find_if(kWeights.begin(), kWeights.end(), [&](const auto& entry) { return entry.first >= weight; });
+    auto lower = upper - 1;
+    double fraction = (weight - lower->first) / (upper->first - lower->first);
+    return static_cast<int>(std::lround(lower->second + fraction * (upper->second - lower->second)));
+}
+
+bool isUsablePointSize(double pointSize)
+{
+    return std::isfinite(pointSize) && pointSize > 0 && pointSize <= UIFont::kMaximumPointSize;
+}
+
+} // namespace
+
+UIFont::UIFont(std::string familyName, UIFontWeight weight, double pointSize, PangoFontDescription* description)
+    : m_familyName(std::move(familyName))
+    , m_weight(weight)
+    , m_pointSize(pointSize)
+    , m_description(description)
+{
+    auto& state = pangoState();
+    PangoFont* font = pango_font_map_load_font(state.fontMap, state.context, description);
+    if (!font)
+        return;
+    hb_font_t* hbFont = pango_font_get_hb_font(font);
+    hb_font_extents_t extents {};
+    int xScale = 0;
+    int yScale = 0;
+    hb_font_get_scale(hbFont, &xScale, &yScale);
+    if (hb_font_get_h_extents(hbFont, &extents) && yScale > 0) {
+        double pointsPerUnit = pointSize / yScale;
+        m_ascender = extents.ascender * pointsPerUnit;
+        m_descender = extents.descender * pointsPerUnit;
+        m_leading = extents.line_gap * pointsPerUnit;
+    }
+    g_object_unref(font);
+}
+
+UIFont::~UIFont()
+{
+    pango_font_description_free(m_description);
+}
+
+void UIFont::withPangoContext(const std::function<void(PangoContext*)>& body)
+{
+    auto& state = pangoState();
+    std::lock_guard lock(state.mutex);
+    body(state.context);
+}
+
+bool UIFont::isInstalledFamily(const std::string& familyName)
+{
+    auto& state = pangoState();
+    std::lock_guard lock(state.mutex);
+    return installedFamilyName(state, familyName).has_value();
+}
+
+std::shared_ptr<UIFont> UIFont::fontWithName(const std::string& familyName, double pointSize)
+{
+    return fontWithFamily(familyName, UIFontWeightRegular, pointSize);
+}
+
+std::shared_ptr<UIFont> UIFont::systemFontOfSize(double pointSize, UIFontWeight weight)
+{
+    return fontWithFamily(kSystemFamilyName, weight, pointSize);
+}
+
+std::shared_ptr<UIFont> UIFont::fontWithFamily(const std::string& familyName, UIFontWeight weight, double pointSize)
+{
+    if (!isUsablePointSize(pointSize))
+        return nullptr;
+    if (!std::isfinite(weight))
+        weight = UIFontWeightRegular;
+    weight = std::clamp(weight, -1.0, 1.0);
+
+    auto& state = pangoState();
+    std::lock_guard lock(state.mutex);
+    auto family = installedFamilyName(state, familyName);
+    if (!family)
+        return nullptr;
+    FontKey key { *family, weight, pointSize };
+    if (auto cached = state.fonts.find(key); cached != state.fonts.end())
+        return cached->second;
+
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, family->c_str());
+    pango_font_description_set_weight(description, static_cast<PangoWeight>(pangoWeight(weight)));
+    pango_font_description_set_absolute_size(description, pointSize * PANGO_SCALE);
+    std::shared_ptr<UIFont> font(new UIFont(*family, weight, pointSize, description));
+    if (state.fonts.size() >= kFontCacheLimit)
+        state.fonts.clear();
+    state.fonts.emplace(std::move(key), font);
+    return font;
+}
