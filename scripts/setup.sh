@@ -6,6 +6,8 @@ packages=(
   cmake g++ make pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libjavascriptcoregtk-4.1-dev libcurl4-openssl-dev
+  libpango1.0-dev libcairo2-dev libharfbuzz-dev libfontconfig-dev
+  fonts-dejavu fonts-noto-color-emoji
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -57,8 +58,10 @@ std::shared_ptr<RunLoop::FrameToken> RunLoop::addFrameCallback(FrameCallback cal
 void RunLoop::scheduleNextFrame()
 {
     // Frame n falls at n / 60 s; computing it from the index keeps it free of drift.
+    // The product can round just below a whole frame at a frame's own time:
+    // the tolerance and the last frame keep a frame from being scheduled twice.
     const double now = mediaTime();
-    auto frame = static_cast<long long>(std::floor(now * kFramesPerSecond)) + 1;
+    auto frame = std::max(m_lastFrame + 1, static_cast<long long>(std::floor(now * kFramesPerSecond + 1e-6)) + 1);
     const unsigned generation = m_generation;
     DispatchQueue::main()->at(frame / kFramesPerSecond, [this, frame, generation] {
         // The main run loop is never destroyed.
@@ -84,6 +87,10 @@ void RunLoop::deliverFrame(long long frame)
             if (auto token = weak.lock())
                 live.push_back(std::move(token));
     }
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastFrame = frame;
+    }
     const double timestamp = frame / kFramesPerSecond;
     for (auto& token : live)
         if (token->m_valid.load())
@@ -104,6 +111,7 @@ void RunLoop::reset()
     std::lock_guard lock(m_mutex);
     m_frameTokens.clear();
     m_frameScheduled = false;
+    m_lastFrame = -1;
     ++m_generation;
     m_stopRequested = false;
 }

@@ -47,6 +47,7 @@ private:
     std::mutex m_mutex;
     std::vector<std::weak_ptr<FrameToken>> m_frameTokens;
     bool m_frameScheduled = false;
+    long long m_lastFrame = -1;
     unsigned m_generation = 0;
 };
 

@@ -81,4 +81,14 @@ TEST(RunLoop, FrameCountsFollowAdvancedTimeFromAnyPhase)
     EXPECT_EQ(frames, 30 + 2 * 30);
 }
 
+TEST(RunLoop, FramesKeepComingPastTimesWhoseProductRoundsDown)
+{
+    TestEnvironment env;
+    int frames = 0;
+    auto token = RunLoop::main().addFrameCallback([&](double, double) { ++frames; });
+    // 123/60 s and 490/60 s are among the frame times where time * 60 falls just short.
+    env.advance(10);
+    EXPECT_EQ(frames, 600);
+}
+
 } // namespace

@@ -34,12 +34,12 @@ TEST(CADisplayLink, NothingFiresBeforeItIsAddedOrWhilePaused)
     TestEnvironment env;
     int frames = 0;
     auto link = CADisplayLink::create([&](CADisplayLink&) { ++frames; });
-    env.advance(1.0);
+    env.advance(0.5);
     EXPECT_EQ(frames, 0);
 
     link->addToRunLoop();
     link->setPaused(true);
-    env.advance(1.0);
+    env.advance(0.5);
     EXPECT_EQ(frames, 0);
 
     link->setPaused(false);

@@ -138,6 +138,10 @@ TEST(CALayerTree, SublayerOrderingAndReparenting)
     EXPECT_EQ(c->superlayer(), nullptr);
     EXPECT_TRUE(other->sublayers().empty());
 
+    other->addSublayer(parent->sublayers().front()); // straight out of the old superlayer's list
+    EXPECT_EQ(parent->sublayers(), (Layers { d, a }));
+    EXPECT_EQ(b->superlayer(), other);
+
     std::weak_ptr<CALayer> weakParent = parent;
     parent.reset();
     EXPECT_TRUE(weakParent.expired()) << "sublayers must not keep their superlayer alive";
@@ -189,7 +193,7 @@ TEST(CALayerConversion, PointsAndRectsBetweenLayers)
         { "scaled grandchild to root", b, root, { 0, 0 }, { 10 + 30 - 50, 20 - 50 + 40 - 50 } },
         { "scaled grandchild centre stays", b, a, { 50, 50 }, { 80, 90 } },
         { "rotated layer to root", c, root, { 0, 0 }, { 175, 275 } },
-        { "between cousins", b, c, { 50, 50 }, { -10 + 0, 0 } },
+        { "between cousins", b, c, { 50, 50 }, { -215, 85 } },
         { "null is the root", b, nullptr, { 0, 0 }, { -10, -40 } },
         { "across trees through the roots' space", other, root, { 0, 0 }, { 1000, 0 } },
         { "to itself", b, b, { 3, 4 }, { 3, 4 } },
@@ -197,8 +201,7 @@ TEST(CALayerConversion, PointsAndRectsBetweenLayers)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectNear(c.from->convertPoint(c.point, c.to), c.expected);
-        if (c.to)
-            expectNear(c.to->convertPointFrom(c.expected, c.from), c.point);
+        expectNear(c.from->convertPointFrom(c.expected, c.to), c.point);
     }
 
     // Rects map to the bounding box of their corners.

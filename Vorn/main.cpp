@@ -1,0 +1,53 @@
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/uikit/UIApplication.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void usage()
+{
+    std::fprintf(stderr, "usage: vorn [--settings FILE] [--run-for SECONDS]\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double runFor = -1;
+    std::string settingsFile;
+    if (const char* fromEnvironment = std::getenv("VORN_SETTINGS_FILE"))
+        settingsFile = fromEnvironment;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--run-for" && i + 1 < argc) {
+            char* end = nullptr;
+            runFor = std::strtod(argv[++i], &end);
+            if (*end != '\0' || runFor < 0) {
+                usage();
+                return 2;
+            }
+        } else if (argument == "--settings" && i + 1 < argc) {
+            settingsFile = argv[++i];
+        } else {
+            usage();
+            return 2;
+        }
+    }
+
+    auto& settings = Settings::shared();
+    if (!settingsFile.empty() && !settings.applyFile(settingsFile)) {
+        std::fprintf(stderr, "vorn: cannot read settings file %s\n", settingsFile.c_str());
+        return 2;
+    }
+    settings.applyEnvironment();
+
+    if (runFor >= 0)
+        DispatchQueue::main()->after(runFor, [] { RunLoop::main().stop(); });
+
+    return UIApplicationMain(argc, argv, "", "AppDelegate");
+}

@@ -1,0 +1,77 @@
+#include "framework/Utilities.h"
+
+#include "platform/foundation/TestEnvironment.h"
+#include "platform/uikit/UIScreen.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+struct NativeLog {
+    std::mutex mutex;
+    std::vector<NativeLogEntry> entries;
+};
+
+NativeLog& nativeLog()
+{
+    static auto* log = [] {
+        auto* made = new NativeLog;
+        TestEnvironment::addResetHook([made] {
+            std::lock_guard lock(made->mutex);
+            made->entries.clear();
+        });
+        return made;
+    }();
+    return *log;
+}
+
+std::string formatted(const char* format, va_list arguments)
+{
+    va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+} // namespace
+
+double ceilPixelValue(double value)
+{
+    double scale = UIScreen::mainScreen()->scale();
+    // A broken screen setting must not turn every size into NaN.
+    if (!std::isfinite(scale) || scale <= 0)
+        scale = 1;
+    return std::ceil(value * scale) / scale;
+}
+
+void logNativeError(const char* file, int line, const char* format, ...)
+{
+    std::string path(file ? file : "");
+    NativeLogEntry entry { path.substr(path.find_last_of('/') + 1), line, {} };
+    va_list arguments;
+    va_start(arguments, format);
+    entry.message = formatted(format, arguments);
+    va_end(arguments);
+
+    std::fprintf(stderr, "[error] %s:%d %s\n", entry.file.c_str(), entry.line, entry.message.c_str());
+    std::fflush(stderr);
+    auto& log = nativeLog();
+    std::lock_guard lock(log.mutex);
+    log.entries.push_back(std::move(entry));
+}
+
+std::vector<NativeLogEntry> loggedNativeErrors()
+{
+    auto& log = nativeLog();
+    std::lock_guard lock(log.mutex);
+    return log.entries;
+}

@@ -1,0 +1,36 @@
+#include "packages/PackageLog.h"
+
+#include "platform/foundation/TestEnvironment.h"
+
+#include <cstdio>
+
+PackageLog& PackageLog::shared()
+{
+    static auto* log = [] {
+        auto* instance = new PackageLog;
+        TestEnvironment::addResetHook([instance] { instance->clear(); });
+        return instance;
+    }();
+    return *log;
+}
+
+void PackageLog::record(const std::string& package, const std::string& what)
+{
+    auto entry = package + ": " + what;
+    std::printf("[%s]\n", entry.c_str());
+    std::fflush(stdout);
+    std::lock_guard lock(m_mutex);
+    m_entries.push_back(std::move(entry));
+}
+
+std::vector<std::string> PackageLog::entries() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_entries;
+}
+
+void PackageLog::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_entries.clear();
+}

@@ -1,0 +1,92 @@
+#include "platform/quartzcore/CADisplayLink.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/TestEnvironment.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The run loop's hold on added links.
+std::vector<std::shared_ptr<CADisplayLink>>& addedLinks()
+{
+    static auto* links = new std::vector<std::shared_ptr<CADisplayLink>>;
+    return *links;
+}
+
+const bool s_resetRegistered = [] {
+    TestEnvironment::addResetHook([] {
+        // Moved out first: a released link's callback may own other links.
+        auto links = std::move(addedLinks());
+        addedLinks().clear();
+        for (auto& link : links)
+            link->invalidate();
+    });
+    return true;
+}();
+
+} // namespace
+
+std::shared_ptr<CADisplayLink> CADisplayLink::create(Callback callback)
+{
+    assertMainThread("CADisplayLink::create");
+    return std::make_shared<CADisplayLink>(std::move(callback));
+}
+
+CADisplayLink::CADisplayLink(Callback callback)
+    : m_callback(std::move(callback))
+{
+}
+
+CADisplayLink::~CADisplayLink()
+{
+    if (m_token)
+        m_token->invalidate();
+}
+
+void CADisplayLink::addToRunLoop()
+{
+    assertMainThread("CADisplayLink::addToRunLoop");
+    if (!m_valid || m_token)
+        return;
+    std::weak_ptr<CADisplayLink> weakLink = weak_from_this();
+    m_token = RunLoop::main().addFrameCallback([weakLink](double timestamp, double targetTimestamp) {
+        auto link = weakLink.lock();
+        if (!link)
+            return;
+        link->deliverFrame(timestamp, targetTimestamp);
+    });
+    addedLinks().push_back(shared_from_this());
+}
+
+void CADisplayLink::invalidate()
+{
+    assertMainThread("CADisplayLink::invalidate");
+    if (!m_valid)
+        return;
+    auto self = shared_from_this(); // the run loop may hold the last reference
+    m_valid = false;
+    if (auto token = std::exchange(m_token, nullptr))
+        token->invalidate();
+    std::erase(addedLinks(), self);
+    m_callback = nullptr;
+}
+
+void CADisplayLink::setPaused(bool paused)
+{
+    assertMainThread("CADisplayLink::setPaused");
+    m_paused = paused;
+}
+
+void CADisplayLink::deliverFrame(double timestamp, double targetTimestamp)
+{
+    if (!m_valid || m_paused)
+        return;
+    m_timestamp = timestamp;
+    m_targetTimestamp = targetTimestamp;
+    auto self = shared_from_this(); // the callback may invalidate
+    auto callback = m_callback;
+    callback(*this);
+}

@@ -1,0 +1,261 @@
+#include "platform/quartzcore/CALayer.h"
+
+#include "platform/foundation/Fatal.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Layers lie in the z = 0 plane, so a 3-D transform acts on their points as
+// the projective map made of its x, y and w rows and columns.
+struct PlaneMap {
+    std::array<double, 9> m; // row-vector convention: (x, y, 1) * m
+
+    static PlaneMap of(const CATransform3D& t)
+    {
+        return { { t.m11, t.m12, t.m14, t.m21, t.m22, t.m24, t.m41, t.m42, t.m44 } };
+    }
+
+    CGPoint apply(CGPoint p) const
+    {
+        const double x = p.x * m[0] + p.y * m[3] + m[6];
+        const double y = p.x * m[1] + p.y * m[4] + m[7];
+        const double w = p.x * m[2] + p.y * m[5] + m[8];
+        return { x / w, y / w };
+    }
+
+    // A map that cannot be inverted comes back unchanged, as Core Graphics
+    // does for affine transforms.
+    PlaneMap inverted() const
+    {
+        const auto& a = m;
+        const double c0 = a[4] * a[8] - a[5] * a[7];
+        const double c1 = a[5] * a[6] - a[3] * a[8];
+        const double c2 = a[3] * a[7] - a[4] * a[6];
+        const double det = a[0] * c0 + a[1] * c1 + a[2] * c2;
+        if (det == 0 || !std::isfinite(det))
+            return *this;
+        return { { c0 / det, (a[2] * a[7] - a[1] * a[8]) / det, (a[1] * a[5] - a[2] * a[4]) / det,
+            c1 / det, (a[0] * a[8] - a[2] * a[6]) / det, (a[2] * a[3] - a[0] * a[5]) / det,
+            c2 / det, (a[1] * a[6] - a[0] * a[7]) / det, (a[0] * a[4] - a[1] * a[3]) / det } };
+    }
+};
+
+template <class MapPoint>
+CGRect boundingBox(const CGRect& rect, MapPoint map)
+{
+    if (CGRectIsNull(rect))
+        return rect;
+    const double minX = CGRectGetMinX(rect), maxX = CGRectGetMaxX(rect);
+    const double minY = CGRectGetMinY(rect), maxY = CGRectGetMaxY(rect);
+    const std::array<CGPoint, 4> corners = { map(CGPoint { minX, minY }), map(CGPoint { maxX, minY }),
+        map(CGPoint { minX, maxY }), map(CGPoint { maxX, maxY }) };
+    double left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
+    for (const auto& corner : corners) {
+        left = std::min(left, corner.x);
+        right = std::max(right, corner.x);
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
+    }
+    return CGRectMake(left, top, right - left, bottom - top);
+}
+
+} // namespace
+
+std::shared_ptr<CALayer> CALayer::create()
+{
+    return std::shared_ptr<CALayer>(new CALayer);
+}
+
+CALayer::CALayer() = default;
+
+CALayer::~CALayer() = default;
+
+void CALayer::setPosition(CGPoint position)
+{
+    if (position == m_position)
+        return;
+    const CGPoint old = std::exchange(m_position, position);
+    didChangeValue("position", old, position);
+}
+
+void CALayer::setBounds(CGRect bounds)
+{
+    if (bounds == m_bounds)
+        return;
+    const CGRect old = std::exchange(m_bounds, bounds);
+    didChangeValue("bounds", old, bounds);
+}
+
+void CALayer::setAnchorPoint(CGPoint anchorPoint)
+{
+    m_anchorPoint = anchorPoint;
+}
+
+void CALayer::setTransform(const CATransform3D& transform)
+{
+    m_transform = transform;
+}
+
+CGRect CALayer::frame() const
+{
+    return boundingBox(m_bounds, [this](CGPoint p) { return toSuperlayer(p); });
+}
+
+void CALayer::setFrame(CGRect frame)
+{
+    frame = CGRectStandardize(frame);
+    CGSize size = frame.size;
+    if (!CATransform3DIsIdentity(m_transform)) {
+        size = CGSizeApplyAffineTransform(size, CGAffineTransformInvert(CATransform3DGetAffineTransform(m_transform)));
+        size = { std::abs(size.width), std::abs(size.height) };
+    }
+    setBounds({ m_bounds.origin, size });
+    // Where the frame would sit with the position at the origin tells how far to move it.
+    const CGRect current = this->frame();
+    setPosition({ frame.origin.x + m_position.x - current.origin.x, frame.origin.y + m_position.y - current.origin.y });
+}
+
+void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer)
+{
+    insertSublayer(layer, static_cast<long>(m_sublayers.size()));
+}
+
+void CALayer::insertSublayer(const std::shared_ptr<CALayer>& sublayer, long index)
+{
+    auto layer = sublayer; // the argument may live in the old superlayer's list
+    if (!layer)
+        return;
+    if (layer.get() == this || isDescendantOf(*layer))
+        fatal("CALayer: a layer cannot become a sublayer of itself or of its own sublayers");
+    layer->removeFromSuperlayer();
+    insertAt(layer, static_cast<size_t>(std::clamp<long>(index, 0, static_cast<long>(m_sublayers.size()))));
+}
+
+void CALayer::insertSublayerBelow(const std::shared_ptr<CALayer>& sublayer, const std::shared_ptr<CALayer>& sibling)
+{
+    auto layer = sublayer; // the argument may live in the old superlayer's list
+    if (!layer || layer == sibling)
+        return;
+    if (layer.get() == this || isDescendantOf(*layer))
+        fatal("CALayer: a layer cannot become a sublayer of itself or of its own sublayers");
+    layer->removeFromSuperlayer();
+    auto found = std::find(m_sublayers.begin(), m_sublayers.end(), sibling);
+    insertAt(layer, found == m_sublayers.end() ? 0 : static_cast<size_t>(found - m_sublayers.begin()));
+}
+
+void CALayer::insertSublayerAbove(const std::shared_ptr<CALayer>& sublayer, const std::shared_ptr<CALayer>& sibling)
+{
+    auto layer = sublayer; // the argument may live in the old superlayer's list
+    if (!layer || layer == sibling)
+        return;
+    if (layer.get() == this || isDescendantOf(*layer))
+        fatal("CALayer: a layer cannot become a sublayer of itself or of its own sublayers");
+    layer->removeFromSuperlayer();
+    auto found = std::find(m_sublayers.begin(), m_sublayers.end(), sibling);
+    insertAt(layer, found == m_sublayers.end() ? m_sublayers.size() : static_cast<size_t>(found - m_sublayers.begin()) + 1);
+}
+
+void CALayer::insertAt(const std::shared_ptr<CALayer>& layer, size_t index)
+{
+    m_sublayers.insert(m_sublayers.begin() + static_cast<std::ptrdiff_t>(index), layer);
+    layer->m_superlayer = weak_from_this();
+}
+
+void CALayer::removeFromSuperlayer()
+{
+    auto superlayer = m_superlayer.lock();
+    if (!superlayer)
+        return;
+    auto self = shared_from_this(); // the superlayer may hold the last reference
+    std::erase(superlayer->m_sublayers, self);
+    m_superlayer.reset();
+}
+
+bool CALayer::isDescendantOf(const CALayer& ancestor) const
+{
+    for (auto layer = superlayer(); layer; layer = layer->superlayer())
+        if (layer.get() == &ancestor)
+            return true;
+    return false;
+}
+
+CGPoint CALayer::toSuperlayer(CGPoint point) const
+{
+    const CGPoint anchor { m_bounds.origin.x + m_anchorPoint.x * m_bounds.size.width,
+        m_bounds.origin.y + m_anchorPoint.y * m_bounds.size.height };
+    const CGPoint moved = PlaneMap::of(m_transform).apply({ point.x - anchor.x, point.y - anchor.y });
+    return { m_position.x + moved.x, m_position.y + moved.y };
+}
+
+CGPoint CALayer::fromSuperlayer(CGPoint point) const
+{
+    const CGPoint anchor { m_bounds.origin.x + m_anchorPoint.x * m_bounds.size.width,
+        m_bounds.origin.y + m_anchorPoint.y * m_bounds.size.height };
+    const CGPoint local = PlaneMap::of(m_transform).inverted().apply({ point.x - m_position.x, point.y - m_position.y });
+    return { local.x + anchor.x, local.y + anchor.y };
+}
+
+std::shared_ptr<const CALayer> CALayer::root() const
+{
+    std::shared_ptr<const CALayer> layer = shared_from_this();
+    while (auto next = layer->superlayer())
+        layer = next;
+    return layer;
+}
+
+CGPoint CALayer::convert(CGPoint point, const CALayer& from, const CALayer& to)
+{
+    // Up from `from` to the nearest layer that is `to` or one of its
+    // ancestors, then down to `to`. With no such layer both meet in the
+    // space the roots are positioned in.
+    std::vector<const CALayer*> targetChain;
+    std::vector<std::shared_ptr<CALayer>> held;
+    targetChain.push_back(&to);
+    for (auto layer = to.superlayer(); layer; layer = layer->superlayer()) {
+        targetChain.push_back(layer.get());
+        held.push_back(layer);
+    }
+    auto meeting = targetChain.end();
+    std::shared_ptr<CALayer> current;
+    const CALayer* layer = &from;
+    while (layer) {
+        meeting = std::find(targetChain.begin(), targetChain.end(), layer);
+        if (meeting != targetChain.end())
+            break;
+        point = layer->toSuperlayer(point);
+        current = layer->superlayer();
+        layer = current.get();
+    }
+    for (auto it = std::make_reverse_iterator(meeting); it != targetChain.rend(); ++it)
+        point = (*it)->fromSuperlayer(point);
+    return point;
+}
+
+CGRect CALayer::convert(CGRect rect, const CALayer& from, const CALayer& to)
+{
+    return boundingBox(rect, [&](CGPoint p) { return convert(p, from, to); });
+}
+
+CGPoint CALayer::convertPoint(CGPoint point, const std::shared_ptr<CALayer>& toLayer) const
+{
+    return convert(point, *this, toLayer ? *toLayer : *root());
+}
+
+CGPoint CALayer::convertPointFrom(CGPoint point, const std::shared_ptr<CALayer>& fromLayer) const
+{
+    return convert(point, fromLayer ? *fromLayer : *root(), *this);
+}
+
+CGRect CALayer::convertRect(CGRect rect, const std::shared_ptr<CALayer>& toLayer) const
+{
+    return convert(rect, *this, toLayer ? *toLayer : *root());
+}
+
+CGRect CALayer::convertRectFrom(CGRect rect, const std::shared_ptr<CALayer>& fromLayer) const
+{
+    return convert(rect, fromLayer ? *fromLayer : *root(), *this);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/foundation/KeyValueObserving.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/quartzcore/CATransform3D.h"
+#include "platform/quartzcore/RGBAColor.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A node of the layer tree. Geometry follows Core Animation: `position` is
+// where the `anchorPoint` (in unit coordinates of the bounds) sits in the
+// superlayer, `transform` applies about that point, and `frame` is derived
+// from the three. A layer owns its sublayers; the link to the superlayer is weak.
+//
+// "position" and "bounds" are observable: a change posts the old and new value
+// (std::any holding CGPoint or CGRect), and only when the value really changed.
+// Layers are not thread-safe; those of views are used on the main thread only.
+class CALayer : public KeyValueObservable, public std::enable_shared_from_this<CALayer> {
+public:
+    static std::shared_ptr<CALayer> create();
+    virtual ~CALayer();
+
+    CGPoint position() const { return m_position; }
+    void setPosition(CGPoint position);
+    CGRect bounds() const { return m_bounds; }
+    void setBounds(CGRect bounds);
+    CGPoint anchorPoint() const { return m_anchorPoint; }
+    void setAnchorPoint(CGPoint anchorPoint);
+    const CATransform3D& transform() const { return m_transform; }
+    void setTransform(const CATransform3D& transform);
+    // The bounding box of the transformed bounds in the superlayer's space.
+    CGRect frame() const;
+    // Sets position and bounds size so that frame() gives `frame` back
+    // (exactly for scales and quarter turns).
+    void setFrame(CGRect frame);
+
+    double opacity() const { return m_opacity; }
+    void setOpacity(double opacity) { m_opacity = opacity; }
+    bool isHidden() const { return m_hidden; }
+    void setHidden(bool hidden) { m_hidden = hidden; }
+    const std::optional<RGBAColor>& backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(std::optional<RGBAColor> color) { m_backgroundColor = color; }
+    double zPosition() const { return m_zPosition; }
+    void setZPosition(double zPosition) { m_zPosition = zPosition; }
+    bool masksToBounds() const { return m_masksToBounds; }
+    void setMasksToBounds(bool masks) { m_masksToBounds = masks; }
+
+    // Back to front.
+    const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return m_sublayers; }
+    std::shared_ptr<CALayer> superlayer() const { return m_superlayer.lock(); }
+    // Each of these first takes the layer out of its current superlayer.
+    // Adding a layer to itself or to one of its sublayers is a programming error.
+    void addSublayer(const std::shared_ptr<CALayer>& layer);
+    // The index is clamped to 0...count.
+    void insertSublayer(const std::shared_ptr<CALayer>& layer, long index);
+    // A sibling that is not a sublayer of this layer puts the layer at the back
+    // (below) or the front (above).
+    void insertSublayerBelow(const std::shared_ptr<CALayer>& layer, const std::shared_ptr<CALayer>& sibling);
+    void insertSublayerAbove(const std::shared_ptr<CALayer>& layer, const std::shared_ptr<CALayer>& sibling);
+    void removeFromSuperlayer();
+    bool isDescendantOf(const CALayer& ancestor) const;
+
+    // Between this layer's coordinates and another layer's. Layers of
+    // different trees meet in the space their root layers are positioned in;
+    // a null layer stands for the root of this layer's tree.
+    CGPoint convertPoint(CGPoint point, const std::shared_ptr<CALayer>& toLayer) const;
+    CGPoint convertPointFrom(CGPoint point, const std::shared_ptr<CALayer>& fromLayer) const;
+    CGRect convertRect(CGRect rect, const std::shared_ptr<CALayer>& toLayer) const;
+    CGRect convertRectFrom(CGRect rect, const std::shared_ptr<CALayer>& fromLayer) const;
+
+protected:
+    CALayer();
+
+private:
+    void insertAt(const std::shared_ptr<CALayer>& layer, size_t index);
+    CGPoint toSuperlayer(CGPoint point) const;
+    CGPoint fromSuperlayer(CGPoint point) const;
+    static CGPoint convert(CGPoint point, const CALayer& from, const CALayer& to);
+    static CGRect convert(CGRect rect, const CALayer& from, const CALayer& to);
+    std::shared_ptr<const CALayer> root() const;
+
+    CGPoint m_position;
+    CGRect m_bounds;
+    CGPoint m_anchorPoint { 0.5, 0.5 };
+    CATransform3D m_transform;
+    double m_opacity = 1;
+    bool m_hidden = false;
+    std::optional<RGBAColor> m_backgroundColor;
+    double m_zPosition = 0;
+    bool m_masksToBounds = false;
+    std::vector<std::shared_ptr<CALayer>> m_sublayers;
+    std::weak_ptr<CALayer> m_superlayer;
+};

@@ -1,0 +1,6 @@
+#include "platform/uikit/NSUserActivity.h"
+
+std::shared_ptr<NSUserActivity> NSUserActivity::create(std::string activityType)
+{
+    return std::shared_ptr<NSUserActivity>(new NSUserActivity(std::move(activityType)));
+}

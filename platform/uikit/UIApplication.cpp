@@ -1,0 +1,282 @@
+#include "platform/uikit/UIApplication.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Fatal.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/TestEnvironment.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/uikit/UIWindowScene.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <utility>
+
+namespace {
+
+std::shared_ptr<UIApplication>& sharedSlot()
+{
+    static auto* slot = new std::shared_ptr<UIApplication>;
+    return *slot;
+}
+
+std::map<std::string, UIApplicationDelegateFactory>& delegateClasses()
+{
+    static auto* classes = new std::map<std::string, UIApplicationDelegateFactory>;
+    return *classes;
+}
+
+const bool s_resetRegistered = [] {
+    TestEnvironment::addResetHook([] {
+        // Out of the slot first: windows released with the old application
+        // find a fresh one when they say goodbye.
+        auto old = std::exchange(sharedSlot(), nullptr);
+        old.reset();
+    });
+    return true;
+}();
+
+} // namespace
+
+std::shared_ptr<UIApplication> UIApplication::sharedApplication()
+{
+    assertMainThread("UIApplication::sharedApplication");
+    auto& slot = sharedSlot();
+    if (!slot)
+        slot = std::make_shared<UIApplication>();
+    return slot;
+}
+
+std::shared_ptr<UIApplication> UIApplication::existing()
+{
+    return sharedSlot();
+}
+
+std::shared_ptr<UIApplication> UIApplication::launch(const std::string& delegateClassName, const Value& launchOptions)
+{
+    assertMainThread("UIApplication::launch");
+    auto found = delegateClasses().find(delegateClassName);
+    if (found == delegateClasses().end())
+        fatal("UIApplication: no application delegate class named \"" + delegateClassName + "\" is registered");
+    return launch(found->second(), launchOptions);
+}
+
+std::shared_ptr<UIApplication> UIApplication::launch(std::shared_ptr<UIApplicationDelegate> delegate, const Value& launchOptions)
+{
+    assertMainThread("UIApplication::launch");
+    auto application = sharedApplication();
+    if (application->m_launched)
+        fatal("UIApplication: the application has already launched");
+    application->m_launched = true;
+    application->m_delegate = std::move(delegate);
+
+    auto scene = UIWindowScene::create();
+    scene->m_activationState = UISceneActivationState::ForegroundInactive;
+    application->m_scenes.push_back(scene);
+    for (const auto& window : application->windows())
+        if (!window->windowScene())
+            window->setWindowScene(scene);
+
+    if (auto delegate = application->m_delegate)
+        delegate->didFinishLaunchingWithOptions(*application, launchOptions);
+    NSNotificationCenter::defaultCenter().post(UIApplicationDidFinishLaunchingNotification, application.get(), launchOptions);
+    application->becomeActive();
+    return application;
+}
+
+void UIApplication::terminate(int status)
+{
+    assertMainThread("UIApplication::terminate");
+    sharedApplication()->m_exitStatus = status;
+    RunLoop::main().stop();
+}
+
+void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> delegate)
+{
+    assertMainThread("UIApplication::setDelegate");
+    m_delegate = std::move(delegate);
+}
+
+std::vector<std::shared_ptr<UIWindow>> UIApplication::windows() const
+{
+    assertMainThread("UIApplication::windows");
+    std::vector<std::shared_ptr<UIWindow>> windows;
+    for (const auto& weakWindow : m_windows)
+        if (auto window = weakWindow.lock())
+            windows.push_back(std::move(window));
+    std::sort(windows.begin(), windows.end(), [](const auto& lhs, const auto& rhs) {
+        return std::pair(lhs->windowLevel(), lhs->m_orderStamp) < std::pair(rhs->windowLevel(), rhs->m_orderStamp);
+    });
+    return windows;
+}
+
+std::shared_ptr<UIWindow> UIApplication::keyWindow() const
+{
+    assertMainThread("UIApplication::keyWindow");
+    for (const auto& weakWindow : m_windows)
+        if (auto window = weakWindow.lock(); window && window->m_isKey)
+            return window;
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<UIWindowScene>> UIApplication::connectedScenes() const
+{
+    assertMainThread("UIApplication::connectedScenes");
+    return m_scenes;
+}
+
+void UIApplication::addWindow(const std::shared_ptr<UIWindow>& window)
+{
+    m_windows.push_back(window);
+    if (!m_scenes.empty())
+        window->setWindowScene(m_scenes.front());
+}
+
+void UIApplication::forgetWindow(const UIWindow* window)
+{
+    std::erase_if(m_windows, [window](const auto& weakWindow) {
+        auto living = weakWindow.lock();
+        return !living || living.get() == window;
+    });
+}
+
+void UIApplication::makeKey(const UIWindow& window)
+{
+    for (const auto& weakWindow : m_windows)
+        if (auto living = weakWindow.lock())
+            living->m_isKey = living.get() == &window;
+}
+
+void UIApplication::passKeyStatusOn(UIWindow& leaving)
+{
+    std::shared_ptr<UIWindow> next;
+    for (const auto& window : windows()) {
+        if (window.get() != &leaving && !window->isHidden())
+            next = window; // the frontmost wins
+    }
+    leaving.m_isKey = false;
+    if (next)
+        next->m_isKey = true;
+}
+
+bool UIApplication::canOpenURL(const NSURL& url) const
+{
+    assertMainThread("UIApplication::canOpenURL");
+    std::string scheme = url.scheme();
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return !scheme.empty() && Settings::shared().installedURLSchemes.contains(scheme);
+}
+
+void UIApplication::openURL(std::shared_ptr<NSURL> url, Value, std::function<void(bool)> completion)
+{
+    assertMainThread("UIApplication::openURL");
+    const bool opened = url && canOpenURL(*url);
+    if (url)
+        m_openedURLs.push_back(std::move(url));
+    if (!completion)
+        return;
+    DispatchQueue::main()->async([weakApplication = weak_from_this(), completion = std::move(completion), opened] {
+        auto application = weakApplication.lock();
+        if (!application)
+            return;
+        completion(opened);
+    });
+}
+
+void UIApplication::notify(void (UIApplicationDelegate::*method)(UIApplication&), const char* notification)
+{
+    auto self = shared_from_this();
+    if (auto delegate = m_delegate)
+        ((*delegate).*method)(*this);
+    NSNotificationCenter::defaultCenter().post(notification, this);
+}
+
+void UIApplication::setSceneState(UISceneActivationState state)
+{
+    for (const auto& scene : m_scenes)
+        scene->m_activationState = state;
+}
+
+void UIApplication::resignActive()
+{
+    assertMainThread("UIApplication::resignActive");
+    if (m_state != UIApplicationState::Active)
+        return;
+    notify(&UIApplicationDelegate::willResignActive, UIApplicationWillResignActiveNotification);
+    m_state = UIApplicationState::Inactive;
+    setSceneState(UISceneActivationState::ForegroundInactive);
+}
+
+void UIApplication::enterBackground()
+{
+    assertMainThread("UIApplication::enterBackground");
+    if (m_state == UIApplicationState::Background)
+        return;
+    resignActive();
+    m_state = UIApplicationState::Background;
+    setSceneState(UISceneActivationState::Background);
+    notify(&UIApplicationDelegate::didEnterBackground, UIApplicationDidEnterBackgroundNotification);
+}
+
+void UIApplication::enterForeground()
+{
+    assertMainThread("UIApplication::enterForeground");
+    if (m_state != UIApplicationState::Background)
+        return;
+    notify(&UIApplicationDelegate::willEnterForeground, UIApplicationWillEnterForegroundNotification);
+    m_state = UIApplicationState::Inactive;
+    setSceneState(UISceneActivationState::ForegroundInactive);
+}
+
+void UIApplication::becomeActive()
+{
+    assertMainThread("UIApplication::becomeActive");
+    if (m_state == UIApplicationState::Active)
+        return;
+    enterForeground();
+    m_state = UIApplicationState::Active;
+    setSceneState(UISceneActivationState::ForegroundActive);
+    notify(&UIApplicationDelegate::didBecomeActive, UIApplicationDidBecomeActiveNotification);
+}
+
+bool UIApplication::deliverURL(const std::shared_ptr<NSURL>& url, const Value& options)
+{
+    assertMainThread("UIApplication::deliverURL");
+    auto delegate = m_delegate;
+    return delegate && delegate->openURL(*this, url, options);
+}
+
+bool UIApplication::deliverUserActivity(const std::shared_ptr<NSUserActivity>& activity, UIApplicationDelegate::RestorationHandler restorationHandler)
+{
+    assertMainThread("UIApplication::deliverUserActivity");
+    auto delegate = m_delegate;
+    if (!restorationHandler)
+        restorationHandler = [](const std::vector<std::shared_ptr<void>>&) { };
+    return delegate && delegate->continueUserActivity(*this, activity, std::move(restorationHandler));
+}
+
+void UIApplication::deliverShortcutItem(const UIApplicationShortcutItem& item, std::function<void(bool)> completion)
+{
+    assertMainThread("UIApplication::deliverShortcutItem");
+    if (!completion)
+        completion = [](bool) { };
+    if (auto delegate = m_delegate)
+        delegate->performActionForShortcutItem(*this, item, std::move(completion));
+}
+
+void registerApplicationDelegateClass(const std::string& name, UIApplicationDelegateFactory factory)
+{
+    delegateClasses()[name] = std::move(factory);
+}
+
+int UIApplicationMain(int, char**, const std::string& principalClassName, const std::string& delegateClassName)
+{
+    assertMainThread("UIApplicationMain");
+    if (!principalClassName.empty() && principalClassName != "UIApplication")
+        fatal("UIApplicationMain: unknown principal class \"" + principalClassName + "\"");
+    UIApplication::launch(delegateClassName);
+    RunLoop::main().run();
+    return UIApplication::sharedApplication()->m_exitStatus;
+}

@@ -1,0 +1,535 @@
+#include "platform/uikit/UIView.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Fatal.h"
+#include "platform/uikit/HookList.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+HookList<UIView::Hook>& didMoveToSuperviewHooks()
+{
+    static auto* hooks = new HookList<UIView::Hook>;
+    return *hooks;
+}
+
+HookList<UIView::Hook>& didMoveToWindowHooks()
+{
+    static auto* hooks = new HookList<UIView::Hook>;
+    return *hooks;
+}
+
+} // namespace
+
+std::shared_ptr<UIView> UIView::create(CGRect frame)
+{
+    return adopt(new UIView(frame));
+}
+
+UIView::UIView(CGRect frame, std::shared_ptr<CALayer> layer)
+    : m_layer(layer ? std::move(layer) : CALayer::create())
+{
+    assertMainThread("UIView::UIView");
+    m_layer->setFrame(frame);
+}
+
+UIView::~UIView() = default;
+
+std::string UIView::description() const
+{
+    const CGRect f = frame();
+    std::ostringstream out;
+    out << '<' << className() << ": " << static_cast<const void*>(this) << "; frame = (" << f.origin.x << ' ' << f.origin.y
+        << "; " << f.size.width << ' ' << f.size.height << ")>";
+    return out.str();
+}
+
+CGRect UIView::frame() const
+{
+    assertMainThread("UIView::frame");
+    return m_layer->frame();
+}
+
+void UIView::setFrame(CGRect frame)
+{
+    assertMainThread("UIView::setFrame");
+    const CGSize oldSize = m_layer->bounds().size;
+    m_layer->setFrame(frame);
+    sizeDidChange(oldSize);
+}
+
+CGRect UIView::bounds() const
+{
+    assertMainThread("UIView::bounds");
+    return m_layer->bounds();
+}
+
+void UIView::setBounds(CGRect bounds)
+{
+    assertMainThread("UIView::setBounds");
+    const CGSize oldSize = m_layer->bounds().size;
+    m_layer->setBounds(bounds);
+    sizeDidChange(oldSize);
+}
+
+void UIView::sizeDidChange(CGSize oldSize)
+{
+    if (!(m_layer->bounds().size == oldSize))
+        setNeedsLayout();
+}
+
+CGPoint UIView::center() const
+{
+    assertMainThread("UIView::center");
+    return m_layer->position();
+}
+
+void UIView::setCenter(CGPoint center)
+{
+    assertMainThread("UIView::setCenter");
+    m_layer->setPosition(center);
+}
+
+CGAffineTransform UIView::transform() const
+{
+    assertMainThread("UIView::transform");
+    return CATransform3DGetAffineTransform(m_layer->transform());
+}
+
+void UIView::setTransform(const CGAffineTransform& transform)
+{
+    assertMainThread("UIView::setTransform");
+    m_layer->setTransform(CATransform3DMakeAffineTransform(transform));
+}
+
+double UIView::alpha() const
+{
+    assertMainThread("UIView::alpha");
+    return m_layer->opacity();
+}
+
+void UIView::setAlpha(double alpha)
+{
+    assertMainThread("UIView::setAlpha");
+    m_layer->setOpacity(alpha);
+}
+
+bool UIView::isHidden() const
+{
+    assertMainThread("UIView::isHidden");
+    return m_layer->isHidden();
+}
+
+void UIView::setHidden(bool hidden)
+{
+    assertMainThread("UIView::setHidden");
+    m_layer->setHidden(hidden);
+}
+
+std::optional<UIColor> UIView::backgroundColor() const
+{
+    assertMainThread("UIView::backgroundColor");
+    const auto& color = m_layer->backgroundColor();
+    if (!color)
+        return std::nullopt;
+    return UIColor::colorWithCGColor(*color);
+}
+
+void UIView::setBackgroundColor(std::optional<UIColor> color)
+{
+    assertMainThread("UIView::setBackgroundColor");
+    m_layer->setBackgroundColor(color ? std::optional<RGBAColor>(color->CGColor()) : std::nullopt);
+}
+
+bool UIView::clipsToBounds() const
+{
+    assertMainThread("UIView::clipsToBounds");
+    return m_layer->masksToBounds();
+}
+
+void UIView::setClipsToBounds(bool clips)
+{
+    assertMainThread("UIView::setClipsToBounds");
+    m_layer->setMasksToBounds(clips);
+}
+
+long UIView::tag() const
+{
+    assertMainThread("UIView::tag");
+    return m_tag;
+}
+
+void UIView::setTag(long tag)
+{
+    assertMainThread("UIView::setTag");
+    m_tag = tag;
+}
+
+bool UIView::isUserInteractionEnabled() const
+{
+    assertMainThread("UIView::isUserInteractionEnabled");
+    return m_userInteractionEnabled;
+}
+
+void UIView::setUserInteractionEnabled(bool enabled)
+{
+    assertMainThread("UIView::setUserInteractionEnabled");
+    m_userInteractionEnabled = enabled;
+}
+
+const std::string& UIView::nativeID() const
+{
+    assertMainThread("UIView::nativeID");
+    return m_nativeID;
+}
+
+void UIView::setNativeID(std::string nativeID)
+{
+    assertMainThread("UIView::setNativeID");
+    m_nativeID = std::move(nativeID);
+}
+
+const std::string& UIView::accessibilityIdentifier() const
+{
+    assertMainThread("UIView::accessibilityIdentifier");
+    return m_accessibilityIdentifier;
+}
+
+void UIView::setAccessibilityIdentifier(std::string identifier)
+{
+    assertMainThread("UIView::setAccessibilityIdentifier");
+    m_accessibilityIdentifier = std::move(identifier);
+}
+
+std::shared_ptr<UIView> UIView::superview() const
+{
+    assertMainThread("UIView::superview");
+    return m_superview.lock();
+}
+
+std::vector<std::shared_ptr<UIView>> UIView::subviews() const
+{
+    assertMainThread("UIView::subviews");
+    return m_subviews;
+}
+
+void UIView::addSubview(const std::shared_ptr<UIView>& view)
+{
+    assertMainThread("UIView::addSubview");
+    placeSubview(view, [this] { return m_subviews.size(); });
+}
+
+void UIView::insertSubview(const std::shared_ptr<UIView>& view, long index)
+{
+    assertMainThread("UIView::insertSubview");
+    placeSubview(view, [this, index] { return static_cast<size_t>(std::clamp<long>(index, 0, static_cast<long>(m_subviews.size()))); });
+}
+
+void UIView::insertSubviewBelow(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& siblingSubview)
+{
+    assertMainThread("UIView::insertSubviewBelow");
+    if (view == siblingSubview)
+        return;
+    placeSubview(view, [this, &siblingSubview] {
+        auto found = std::find(m_subviews.begin(), m_subviews.end(), siblingSubview);
+        return found == m_subviews.end() ? 0 : static_cast<size_t>(found - m_subviews.begin());
+    });
+}
+
+void UIView::insertSubviewAbove(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& siblingSubview)
+{
+    assertMainThread("UIView::insertSubviewAbove");
+    if (view == siblingSubview)
+        return;
+    placeSubview(view, [this, &siblingSubview] {
+        auto found = std::find(m_subviews.begin(), m_subviews.end(), siblingSubview);
+        return found == m_subviews.end() ? m_subviews.size() : static_cast<size_t>(found - m_subviews.begin()) + 1;
+    });
+}
+
+void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view)
+{
+    assertMainThread("UIView::bringSubviewToFront");
+    if (view && view->m_superview.lock().get() == this)
+        placeSubview(view, [this] { return m_subviews.size(); });
+}
+
+void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view)
+{
+    assertMainThread("UIView::sendSubviewToBack");
+    if (view && view->m_superview.lock().get() == this)
+        placeSubview(view, [] { return size_t { 0 }; });
+}
+
+void UIView::placeSubview(const std::shared_ptr<UIView>& subview, const std::function<size_t()>& locate)
+{
+    auto view = subview; // the argument may live in the old superview's list
+    if (!view)
+        return;
+    if (view.get() == this || isDescendantOfView(view))
+        fatal("UIView: a view cannot become a subview of itself or of its own subviews");
+
+    auto oldSuperview = view->superview();
+    if (oldSuperview.get() == this) {
+        // Reordering among siblings moves nothing between windows and calls nothing.
+        std::erase(m_subviews, view);
+        const size_t index = locate();
+        m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(index), view);
+        placeLayer(*view, index);
+        setNeedsLayout();
+        return;
+    }
+
+    auto self = this->self();
+    auto oldWindow = view->window();
+    auto newWindow = window();
+    const bool windowChanges = oldWindow != newWindow;
+    if (oldSuperview)
+        oldSuperview->willRemoveSubview(view);
+    view->willMoveToSuperview(self);
+    if (windowChanges)
+        notifyWillMoveToWindow(*view, newWindow);
+    if (oldSuperview)
+        oldSuperview->detachSubview(*view);
+    const size_t index = locate();
+    m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(index), view);
+    view->m_superview = self;
+    placeLayer(*view, index);
+    if (windowChanges)
+        notifyDidMoveToWindow(*view);
+    view->didMoveToSuperview();
+    didMoveToSuperviewHooks().run(*view);
+    didAddSubview(view);
+    setNeedsLayout();
+    if (oldSuperview)
+        oldSuperview->setNeedsLayout();
+}
+
+void UIView::placeLayer(const UIView& view, size_t index)
+{
+    // Below the layer of the next subview keeps extra sublayers where they are.
+    if (index + 1 < m_subviews.size())
+        m_layer->insertSublayerBelow(view.m_layer, m_subviews[index + 1]->m_layer);
+    else
+        m_layer->addSublayer(view.m_layer);
+}
+
+void UIView::detachSubview(UIView& view)
+{
+    std::erase_if(m_subviews, [&view](const auto& subview) { return subview.get() == &view; });
+    view.m_superview.reset();
+    if (view.m_layer->superlayer() == m_layer)
+        view.m_layer->removeFromSuperlayer();
+}
+
+void UIView::removeFromSuperview()
+{
+    assertMainThread("UIView::removeFromSuperview");
+    auto superview = m_superview.lock();
+    if (!superview)
+        return;
+    auto self = this->self(); // the superview holds what may be the last reference
+    auto oldWindow = window();
+    superview->willRemoveSubview(self);
+    willMoveToSuperview(nullptr);
+    if (oldWindow)
+        notifyWillMoveToWindow(*this, nullptr);
+    superview->detachSubview(*this);
+    if (oldWindow)
+        notifyDidMoveToWindow(*this);
+    didMoveToSuperview();
+    didMoveToSuperviewHooks().run(*this);
+    superview->setNeedsLayout();
+}
+
+void UIView::notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow>& newWindow)
+{
+    if (view.isFirstResponder())
+        view.resignFirstResponder();
+    view.willMoveToWindow(newWindow);
+    for (const auto& subview : view.subviews())
+        notifyWillMoveToWindow(*subview, newWindow);
+}
+
+void UIView::notifyDidMoveToWindow(UIView& view)
+{
+    view.didMoveToWindow();
+    didMoveToWindowHooks().run(view);
+    for (const auto& subview : view.subviews())
+        notifyDidMoveToWindow(*subview);
+}
+
+bool UIView::isDescendantOfView(const std::shared_ptr<UIView>& view) const
+{
+    assertMainThread("UIView::isDescendantOfView");
+    if (!view)
+        return false;
+    if (view.get() == this)
+        return true;
+    for (auto ancestor = superview(); ancestor; ancestor = ancestor->superview())
+        if (ancestor == view)
+            return true;
+    return false;
+}
+
+std::shared_ptr<UIView> UIView::root() const
+{
+    auto view = std::const_pointer_cast<UIView>(self());
+    while (auto superview = view->superview())
+        view = superview;
+    return view;
+}
+
+std::shared_ptr<UIWindow> UIView::window() const
+{
+    assertMainThread("UIView::window");
+    auto top = superview();
+    if (!top)
+        return nullptr;
+    while (auto next = top->superview())
+        top = next;
+    return top->window();
+}
+
+void UIView::willMoveToSuperview(const std::shared_ptr<UIView>&)
+{
+}
+
+void UIView::didMoveToSuperview()
+{
+}
+
+void UIView::willMoveToWindow(const std::shared_ptr<UIWindow>&)
+{
+}
+
+void UIView::didMoveToWindow()
+{
+}
+
+void UIView::didAddSubview(const std::shared_ptr<UIView>&)
+{
+}
+
+void UIView::willRemoveSubview(const std::shared_ptr<UIView>&)
+{
+}
+
+void UIView::layoutSubviews()
+{
+}
+
+void UIView::setNeedsLayout()
+{
+    assertMainThread("UIView::setNeedsLayout");
+    m_needsLayout = true;
+    if (m_layoutScheduled)
+        return;
+    m_layoutScheduled = true;
+    DispatchQueue::main()->async([weakView = std::weak_ptr<UIView>(self())] {
+        auto view = weakView.lock();
+        if (!view)
+            return;
+        view->m_layoutScheduled = false;
+        // From the root, so superviews lay out before their subviews.
+        view->root()->layoutIfNeeded();
+    });
+}
+
+void UIView::layoutIfNeeded()
+{
+    assertMainThread("UIView::layoutIfNeeded");
+    auto self = this->self(); // layoutSubviews may remove this view
+    if (m_needsLayout) {
+        m_needsLayout = false;
+        layoutSubviews();
+    }
+    for (const auto& subview : subviews())
+        subview->layoutIfNeeded();
+}
+
+CGSize UIView::sizeThatFits(CGSize) const
+{
+    assertMainThread("UIView::sizeThatFits");
+    return m_layer->bounds().size;
+}
+
+namespace {
+
+// The layer that a null view stands for: the window's, else the tree root's.
+template <class View>
+std::shared_ptr<CALayer> layerFor(const View& self, const std::shared_ptr<UIView>& other)
+{
+    if (other)
+        return other->layer();
+    if (auto window = self.window())
+        return window->layer();
+    return nullptr; // the layer tree's root
+}
+
+} // namespace
+
+CGPoint UIView::convertPoint(CGPoint point, const std::shared_ptr<UIView>& toView) const
+{
+    assertMainThread("UIView::convertPoint");
+    return m_layer->convertPoint(point, layerFor(*this, toView));
+}
+
+CGPoint UIView::convertPointFrom(CGPoint point, const std::shared_ptr<UIView>& fromView) const
+{
+    assertMainThread("UIView::convertPointFrom");
+    return m_layer->convertPointFrom(point, layerFor(*this, fromView));
+}
+
+CGRect UIView::convertRect(CGRect rect, const std::shared_ptr<UIView>& toView) const
+{
+    assertMainThread("UIView::convertRect");
+    return m_layer->convertRect(rect, layerFor(*this, toView));
+}
+
+CGRect UIView::convertRectFrom(CGRect rect, const std::shared_ptr<UIView>& fromView) const
+{
+    assertMainThread("UIView::convertRectFrom");
+    return m_layer->convertRectFrom(rect, layerFor(*this, fromView));
+}
+
+std::shared_ptr<UIView> UIView::hitTest(CGPoint point)
+{
+    assertMainThread("UIView::hitTest");
+    if (isHidden() || !m_userInteractionEnabled || alpha() < 0.01 || !pointInside(point))
+        return nullptr;
+    const auto subviews = m_subviews;
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        if (auto hit = (*it)->hitTest(m_layer->convertPoint(point, (*it)->m_layer)))
+            return hit;
+    }
+    return self();
+}
+
+bool UIView::pointInside(CGPoint point) const
+{
+    assertMainThread("UIView::pointInside");
+    return CGRectContainsPoint(m_layer->bounds(), point);
+}
+
+std::shared_ptr<UIResponder> UIView::nextResponder() const
+{
+    assertMainThread("UIView::nextResponder");
+    if (auto controller = m_viewController.lock())
+        return controller;
+    return superview();
+}
+
+bool UIView::addDidMoveToSuperviewHook(const std::string& name, Hook hook)
+{
+    return didMoveToSuperviewHooks().add(name, std::move(hook));
+}
+
+bool UIView::addDidMoveToWindowHook(const std::string& name, Hook hook)
+{
+    return didMoveToWindowHooks().add(name, std::move(hook));
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "platform/graphics/Geometry.h"
+#include "platform/quartzcore/CALayer.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIResponder.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class UIViewController;
+class UIWindow;
+
+// A view and its backing layer, kept in step: frame, bounds and center are the
+// layer's geometry, alpha its opacity, and each subview's layer is a sublayer
+// of this view's layer, in the same order. A view owns its subviews; the link
+// to the superview is weak. Main thread only.
+//
+// Moving a view calls, in this order: the old superview's willRemoveSubview,
+// willMoveToSuperview, willMoveToWindow (on the view and each descendant, only
+// when the window changes), didMoveToWindow (likewise), didMoveToSuperview, and
+// the new superview's didAddSubview.
+//
+// Subclasses construct through a protected constructor and make their own
+// create(), returning adopt(new T(...)) so that init() runs once the view is owned.
+class UIView : public UIResponder {
+public:
+    static std::shared_ptr<UIView> create(CGRect frame = CGRectZero);
+    ~UIView() override;
+
+    virtual std::string className() const { return "UIView"; }
+    // "<ClassName: 0x...; frame = (x y; w h)>", as the platform prints a view.
+    virtual std::string description() const;
+
+    CGRect frame() const;
+    void setFrame(CGRect frame);
+    CGRect bounds() const;
+    void setBounds(CGRect bounds);
+    CGPoint center() const;
+    void setCenter(CGPoint center);
+    CGAffineTransform transform() const;
+    void setTransform(const CGAffineTransform& transform);
+    double alpha() const;
+    void setAlpha(double alpha);
+    bool isHidden() const;
+    virtual void setHidden(bool hidden);
+    std::optional<UIColor> backgroundColor() const;
+    void setBackgroundColor(std::optional<UIColor> color);
+    bool clipsToBounds() const;
+    void setClipsToBounds(bool clips);
+    long tag() const;
+    void setTag(long tag);
+    bool isUserInteractionEnabled() const;
+    void setUserInteractionEnabled(bool enabled);
+    const std::string& nativeID() const;
+    void setNativeID(std::string nativeID);
+    const std::string& accessibilityIdentifier() const;
+    void setAccessibilityIdentifier(std::string identifier);
+
+    const std::shared_ptr<CALayer>& layer() const { return m_layer; }
+
+    std::shared_ptr<UIView> superview() const;
+    // Back to front.
+    std::vector<std::shared_ptr<UIView>> subviews() const;
+    // Each of these first takes the view out of its current superview. Adding
+    // a view to itself or to one of its descendants is a programming error;
+    // a null view is ignored.
+    void addSubview(const std::shared_ptr<UIView>& view);
+    // The index is clamped to 0...count.
+    void insertSubview(const std::shared_ptr<UIView>& view, long index);
+    // A sibling that is not a subview puts the view at the back (below) or
+    // the front (above).
+    void insertSubviewBelow(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& siblingSubview);
+    void insertSubviewAbove(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& siblingSubview);
+    void removeFromSuperview();
+    // Views that are not subviews are left alone.
+    void bringSubviewToFront(const std::shared_ptr<UIView>& view);
+    void sendSubviewToBack(const std::shared_ptr<UIView>& view);
+    // True for the view itself.
+    bool isDescendantOfView(const std::shared_ptr<UIView>& view) const;
+    // The window at the root of this view's superview chain, or null.
+    virtual std::shared_ptr<UIWindow> window() const;
+
+    virtual void willMoveToSuperview(const std::shared_ptr<UIView>& newSuperview);
+    virtual void didMoveToSuperview();
+    virtual void willMoveToWindow(const std::shared_ptr<UIWindow>& newWindow);
+    virtual void didMoveToWindow();
+    virtual void didAddSubview(const std::shared_ptr<UIView>& subview);
+    virtual void willRemoveSubview(const std::shared_ptr<UIView>& subview);
+
+    // setNeedsLayout() schedules a layout pass on the main queue; a bounds size
+    // change and a change of subviews request one too. layoutIfNeeded() runs
+    // layoutSubviews() now if a pass is pending, then does the same for the subviews.
+    virtual void layoutSubviews();
+    void setNeedsLayout();
+    void layoutIfNeeded();
+    // The size the view would like within `size`; by default its current size.
+    virtual CGSize sizeThatFits(CGSize size) const;
+
+    // Between this view's coordinates (its bounds) and another view's, in any
+    // tree or window. A null view stands for this view's window, or for the
+    // root of its tree when it is in none.
+    CGPoint convertPoint(CGPoint point, const std::shared_ptr<UIView>& toView) const;
+    CGPoint convertPointFrom(CGPoint point, const std::shared_ptr<UIView>& fromView) const;
+    CGRect convertRect(CGRect rect, const std::shared_ptr<UIView>& toView) const;
+    CGRect convertRectFrom(CGRect rect, const std::shared_ptr<UIView>& fromView) const;
+
+    // The frontmost visible, interactive descendant (or this view) containing
+    // `point`, given in this view's coordinates.
+    virtual std::shared_ptr<UIView> hitTest(CGPoint point);
+    virtual bool pointInside(CGPoint point) const;
+
+    std::shared_ptr<UIResponder> nextResponder() const override;
+
+    // Process-wide hooks, for code that must follow every view: each runs for
+    // every view right after that view's own didMoveToSuperview() or
+    // didMoveToWindow(), for the rest of the process. A hook is installed at
+    // most once per name; the call says whether this one was.
+    using Hook = std::function<void(UIView&)>;
+    static bool addDidMoveToSuperviewHook(const std::string& name, Hook hook);
+    static bool addDidMoveToWindowHook(const std::string& name, Hook hook);
+
+protected:
+    // A null layer gets a plain CALayer.
+    explicit UIView(CGRect frame, std::shared_ptr<CALayer> layer = nullptr);
+
+    template <class T>
+    static std::shared_ptr<T> adopt(T* view)
+    {
+        std::shared_ptr<T> owned(view);
+        static_cast<UIView*>(owned.get())->init(); // through the base: overrides may be protected
+        return owned;
+    }
+    // Runs once, right after the view is owned by a shared_ptr.
+    virtual void init() { }
+
+    std::shared_ptr<UIWindow> responderWindow() const override { return window(); }
+    std::shared_ptr<UIView> self() { return std::static_pointer_cast<UIView>(shared_from_this()); }
+    std::shared_ptr<const UIView> self() const { return std::static_pointer_cast<const UIView>(shared_from_this()); }
+
+private:
+    friend class UIViewController;
+
+    // Moves `view` here, at the index `locate` gives once the view is out of
+    // this view's subviews.
+    void placeSubview(const std::shared_ptr<UIView>& subview, const std::function<size_t()>& locate);
+    void placeLayer(const UIView& view, size_t index);
+    void detachSubview(UIView& view);
+    std::shared_ptr<UIView> root() const;
+    static void notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow>& newWindow);
+    static void notifyDidMoveToWindow(UIView& view);
+    void sizeDidChange(CGSize oldSize);
+
+    std::shared_ptr<CALayer> m_layer;
+    std::weak_ptr<UIView> m_superview;
+    std::vector<std::shared_ptr<UIView>> m_subviews;
+    // Set when this view is a controller's root view; makes the controller
+    // the next responder.
+    std::weak_ptr<UIViewController> m_viewController;
+    long m_tag = 0;
+    bool m_userInteractionEnabled = true;
+    bool m_needsLayout = true;
+    bool m_layoutScheduled = false;
+    std::string m_nativeID;
+    std::string m_accessibilityIdentifier;
+};

@@ -1,0 +1,188 @@
+#include "platform/uikit/UIWindow.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindowScene.h"
+
+#include <set>
+#include <utility>
+
+namespace {
+
+unsigned long long nextOrderStamp()
+{
+    static unsigned long long stamp = 0;
+    return ++stamp;
+}
+
+struct LevelSetters {
+    std::set<std::string> names;
+    UIWindow::WindowLevelSetter current;
+};
+
+LevelSetters& levelSetters()
+{
+    static auto* setters = new LevelSetters;
+    return *setters;
+}
+
+} // namespace
+
+std::shared_ptr<UIWindow> UIWindow::create(CGRect frame)
+{
+    return adopt(new UIWindow(frame));
+}
+
+std::shared_ptr<UIWindow> UIWindow::create(const std::shared_ptr<UIWindowScene>& scene)
+{
+    auto window = adopt(new UIWindow(UIScreen::mainScreen()->bounds()));
+    window->setWindowScene(scene);
+    return window;
+}
+
+UIWindow::UIWindow(CGRect frame)
+    : UIView(frame)
+    , m_orderStamp(nextOrderStamp())
+{
+    layer()->setHidden(true);
+}
+
+void UIWindow::init()
+{
+    UIView::init();
+    UIApplication::sharedApplication()->addWindow(std::static_pointer_cast<UIWindow>(self()));
+}
+
+UIWindow::~UIWindow()
+{
+    auto application = UIApplication::existing();
+    if (!application)
+        return;
+    if (m_isKey)
+        application->passKeyStatusOn(*this);
+    application->forgetWindow(this);
+}
+
+std::shared_ptr<UIWindow> UIWindow::window() const
+{
+    assertMainThread("UIWindow::window");
+    return std::const_pointer_cast<UIWindow>(std::static_pointer_cast<const UIWindow>(self()));
+}
+
+void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller)
+{
+    assertMainThread("UIWindow::setRootViewController");
+    if (controller == m_rootViewController)
+        return;
+    auto self = std::static_pointer_cast<UIWindow>(this->self());
+    const bool visible = !isHidden();
+    if (auto old = std::exchange(m_rootViewController, controller)) {
+        if (visible)
+            old->beginAppearanceTransition(false, false);
+        if (auto view = old->viewIfLoaded(); view && view->superview() == self)
+            view->removeFromSuperview();
+        if (visible)
+            old->endAppearanceTransition();
+    }
+    if (!controller)
+        return;
+    if (visible)
+        controller->beginAppearanceTransition(true, false);
+    auto view = controller->view();
+    view->setFrame(bounds());
+    insertSubview(view, 0);
+    if (visible)
+        DispatchQueue::main()->async([weakController = std::weak_ptr<UIViewController>(controller)] {
+            auto controller = weakController.lock();
+            if (!controller)
+                return;
+            controller->endAppearanceTransition();
+        });
+}
+
+void UIWindow::makeKeyAndVisible()
+{
+    assertMainThread("UIWindow::makeKeyAndVisible");
+    makeKeyWindow();
+    setHidden(false);
+}
+
+void UIWindow::makeKeyWindow()
+{
+    assertMainThread("UIWindow::makeKeyWindow");
+    UIApplication::sharedApplication()->makeKey(*this);
+}
+
+void UIWindow::setHidden(bool hidden)
+{
+    assertMainThread("UIWindow::setHidden");
+    if (hidden == isHidden())
+        return;
+    auto self = this->self();
+    UIView::setHidden(hidden);
+    auto root = m_rootViewController;
+    if (hidden) {
+        if (root) {
+            root->beginAppearanceTransition(false, false);
+            root->endAppearanceTransition();
+        }
+        if (m_isKey)
+            UIApplication::sharedApplication()->passKeyStatusOn(*this);
+        return;
+    }
+    m_orderStamp = nextOrderStamp();
+    if (root) {
+        root->beginAppearanceTransition(true, false);
+        DispatchQueue::main()->async([weakRoot = std::weak_ptr<UIViewController>(root)] {
+            auto root = weakRoot.lock();
+            if (!root)
+                return;
+            root->endAppearanceTransition();
+        });
+    }
+    NSNotificationCenter::defaultCenter().post(UIWindowDidBecomeVisibleNotification, this);
+}
+
+void UIWindow::setWindowLevel(double level)
+{
+    assertMainThread("UIWindow::setWindowLevel");
+    auto self = this->self(); // a replacement may post notifications whose observers drop the window
+    if (const auto& replaced = levelSetters().current)
+        replaced(*this, level);
+    else
+        m_windowLevel = level;
+}
+
+bool UIWindow::replaceWindowLevelSetter(const std::string& name, WindowLevelReplacement replacement)
+{
+    assertMainThread("UIWindow::replaceWindowLevelSetter");
+    auto& setters = levelSetters();
+    if (!setters.names.insert(name).second)
+        return false;
+    WindowLevelSetter original = setters.current;
+    if (!original)
+        original = [](UIWindow& window, double level) { window.m_windowLevel = level; };
+    setters.current = [replacement = std::move(replacement), original](UIWindow& window, double level) {
+        replacement(window, level, original);
+    };
+    return true;
+}
+
+void UIWindow::setWindowScene(const std::shared_ptr<UIWindowScene>& scene)
+{
+    assertMainThread("UIWindow::setWindowScene");
+    m_windowScene = scene;
+}
+
+void UIWindow::layoutSubviews()
+{
+    UIView::layoutSubviews();
+    if (!m_rootViewController)
+        return;
+    auto view = m_rootViewController->viewIfLoaded();
+    if (view && view->superview().get() == this)
+        view->setFrame(bounds());
+}
