@@ -23,8 +23,7 @@ function(_vorn_test_executable exe label sources deps)
   endif()
   gtest_discover_tests(${exe}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 120
-               ENVIRONMENT "VORN_SOURCE_DIR=${CMAKE_SOURCE_DIR};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/.ci/lsan.supp;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/.ci/tsan.supp halt_on_error=1 second_deadlock_stack=1;UBSAN_OPTIONS=print_stacktrace=1 halt_on_error=1")
+    PROPERTIES LABELS "${labels}" TIMEOUT 120)
 endfunction()
 
 function(vorn_tests name)

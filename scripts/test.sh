@@ -7,8 +7,12 @@ build=${BUILD:-build}
 jobs=${JOBS:-$(nproc)}
 what=${1:-all}
 export CCACHE_DIR=${CCACHE_DIR:-$PWD/$build/.ccache}
-# JavaScriptCore suspends threads with SIGUSR1 for garbage collection; sanitizers must leave it alone.
+# Sanitizer reports from inside JavaScriptCore and the font libraries are
+# known and suppressed by name; nothing of ours is.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allow_user_segv_handler=1:handle_segv=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/.ci/lsan.supp:print_suppressions=0}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$PWD/.ci/tsan.supp:halt_on_error=1:second_deadlock_stack=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 configure() { # folder, extra cmake flags...
   local folder=$1

@@ -136,13 +136,13 @@ TEST_F(JavaScriptRuntimeTest, UnconvertibleValuesRaiseTypeErrorsInsteadOfCrashin
     onJS([&] {
         for (const char* script : { "var o = {}; o.self = o; o", "var a = []; a.push(a); a", "var d = {}; for (var i = 0; i < 1000; i++) d = {d}; d",
                  "var big = []; big.length = 4e9; big" }) {
-            SCOPED_TRACE(script);
+            // No SCOPED_TRACE here: its thread-local record would outlive the JavaScript thread.
             auto result = runtime().evaluateScript(script, "t.js");
-            ASSERT_TRUE(result.ok());
-            EXPECT_EQ(runtime().toValue(result.value), Value());
+            ASSERT_TRUE(result.ok()) << script;
+            EXPECT_EQ(runtime().toValue(result.value), Value()) << script;
             auto exception = runtime().takePendingException();
-            ASSERT_TRUE(exception.has_value());
-            EXPECT_EQ(exception->message.rfind("TypeError", 0), 0u) << exception->message;
+            ASSERT_TRUE(exception.has_value()) << script;
+            EXPECT_EQ(exception->message.rfind("TypeError", 0), 0u) << script << ": " << exception->message;
         }
         auto result = runtime().evaluateScript("({ get bad() { throw new Error('getter') } })", "t.js");
         EXPECT_EQ(runtime().toValue(result.value), Value());
