@@ -1,8 +1,10 @@
 #include "framework/Bridge.h"
 
+#include "framework/EventDispatcher.h"
 #include "framework/JavaScriptHost.h"
 #include "framework/JavaScriptRuntime.h"
 #include "framework/ModuleRegistry.h"
+#include "framework/UIManager.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/foundation/RunLoop.h"
@@ -175,6 +177,13 @@ std::shared_ptr<Bridge> Bridge::create()
             bridge->handleExitRequest(code);
         });
     });
+    std::weak_ptr<JavaScriptHost> weakHost = bridge->m_host;
+    bridge->m_eventDispatcher = EventDispatcher::create(bridge->m_javaScriptQueue, [weakHost](int reactTag, const std::string& eventName, const Value::Dictionary& payload) {
+        auto host = weakHost.lock();
+        if (!host)
+            return;
+        host->deliverEvent(reactTag, eventName, payload);
+    });
     return bridge;
 }
 
@@ -220,16 +229,20 @@ void Bridge::setUp()
     }
     setCurrent(shared_from_this());
     auto registry = ModuleRegistry::create(shared_from_this());
+    auto uiManager = UIManager::create(m_eventDispatcher);
     {
         std::lock_guard lock(m_mutex);
-        m_registry = std::move(registry);
+        m_registry = registry;
+        m_uiManager = uiManager;
     }
     std::weak_ptr<JavaScriptHost> weakHost = m_host;
-    m_javaScriptQueue->async([weakHost] {
+    std::weak_ptr<ModuleRegistry> weakRegistry = registry;
+    std::weak_ptr<UIManager> weakUIManager = uiManager;
+    m_javaScriptQueue->async([weakHost, weakRegistry, weakUIManager] {
         auto host = weakHost.lock();
         if (!host)
             return;
-        host->start();
+        host->start(weakRegistry.lock(), weakUIManager.lock());
     });
 }
 
@@ -238,12 +251,14 @@ void Bridge::invalidate()
     assertMainThread("Bridge::invalidate");
     auto self = shared_from_this(); // dropping the current bridge below may release the last other reference
     std::shared_ptr<ModuleRegistry> registry;
+    std::shared_ptr<UIManager> uiManager;
     {
         std::lock_guard lock(m_mutex);
         if (m_invalidated)
             return;
         m_invalidated = true;
         registry = m_registry;
+        uiManager = m_uiManager;
     }
     {
         std::lock_guard lock(s_currentMutex);
@@ -252,6 +267,8 @@ void Bridge::invalidate()
     }
     if (registry)
         registry->invalidate();
+    if (uiManager)
+        uiManager->invalidate();
     // Holds the host strongly: teardown happens even if the bridge goes first.
     m_javaScriptQueue->async([host = m_host] { host->stop(); });
 }
@@ -278,6 +295,12 @@ std::shared_ptr<ModuleRegistry> Bridge::moduleRegistry() const
 {
     std::lock_guard lock(m_mutex);
     return m_registry;
+}
+
+std::shared_ptr<UIManager> Bridge::uiManager() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_uiManager;
 }
 
 std::shared_ptr<NativeModule> Bridge::moduleForName(const std::string& jsName) const
@@ -364,12 +387,14 @@ BundleState Bridge::bundleState() const
 
 void Bridge::runApplication(const std::string& appKey, Value initialProps)
 {
+    auto manager = uiManager();
+    const auto rootTag = manager ? manager->rootTagForAppKey(appKey) : std::nullopt;
     std::weak_ptr<JavaScriptHost> weakHost = m_host;
-    m_javaScriptQueue->async([weakHost, appKey, initialProps = std::move(initialProps)] {
+    m_javaScriptQueue->async([weakHost, appKey, initialProps = std::move(initialProps), rootTag] {
         auto host = weakHost.lock();
         if (!host)
             return;
-        host->runApplication(appKey, initialProps);
+        host->runApplication(appKey, initialProps, rootTag);
     });
 }
 

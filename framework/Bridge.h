@@ -9,10 +9,12 @@
 #include <string>
 
 class DispatchQueue;
+class EventDispatcher;
 class JavaScriptHost;
 class JavaScriptRuntime;
 class ModuleRegistry;
 class NativeModule;
+class UIManager;
 
 enum class BundleStatus { NotLoaded, Loading, Loaded, Failed };
 
@@ -25,13 +27,15 @@ struct BundleState {
 
 // The bridge between native code and the JavaScript bundle: the JavaScript
 // thread (a serial queue on which the runtime is made, used and released),
-// the UI-manager queue, the module registry and bundle loading.
+// the UI-manager queue, the module registry, the UI manager with its event
+// dispatcher, and bundle loading.
 //
 // Made, set up and invalidated on the main thread. setUp() builds the module
-// registry there and starts the runtime on the JavaScript thread; invalidate()
-// (and the destructor, if nobody invalidated) invalidates the modules and
-// releases the runtime on the JavaScript thread. Everything posted to the
-// JavaScript thread runs in posting order.
+// registry and the UI manager there and starts the runtime on the JavaScript
+// thread; invalidate() (and the destructor, if nobody invalidated) invalidates
+// the modules and the UI manager's views and releases the runtime on the
+// JavaScript thread. Asynchronous module calls still queued then are dropped.
+// Everything posted to the JavaScript thread runs in posting order.
 class Bridge : public std::enable_shared_from_this<Bridge> {
 public:
     static constexpr const char* kJavaScriptQueueLabel = "com.vorn.JavaScript";
@@ -69,6 +73,10 @@ public:
     // Null before setUp.
     std::shared_ptr<ModuleRegistry> moduleRegistry() const;
     std::shared_ptr<NativeModule> moduleForName(const std::string& jsName) const;
+    // Null before setUp. Any thread; the UI manager itself is main-thread bound.
+    std::shared_ptr<UIManager> uiManager() const;
+    // Any thread.
+    const std::shared_ptr<EventDispatcher>& eventDispatcher() const { return m_eventDispatcher; }
 
     // Runs `block` on the JavaScript thread with the runtime; skipped when
     // there is none (after teardown).
@@ -84,8 +92,9 @@ public:
     void loadBundle(const std::string& url, BundleCompletion completion = nullptr);
     BundleState bundleState() const;
 
-    // Calls the app registered under `appKey` with the props, on the
-    // JavaScript thread; an unknown key is reported on standard error.
+    // Calls the app registered under `appKey` with the props and, when a root
+    // view was made for that key, its tag, on the JavaScript thread; an
+    // unknown key is reported on standard error.
     void runApplication(const std::string& appKey, Value initialProps);
     // Hands `url` to the link listeners on the JavaScript thread. False, and
     // nothing sent, when no listener is registered.
@@ -105,10 +114,12 @@ private:
     std::shared_ptr<DispatchQueue> m_javaScriptQueue;
     std::shared_ptr<DispatchQueue> m_uiManagerQueue;
     std::shared_ptr<JavaScriptHost> m_host;
+    std::shared_ptr<EventDispatcher> m_eventDispatcher;
     std::shared_ptr<BundleLoad> m_bundle;
 
     mutable std::mutex m_mutex;
     std::shared_ptr<ModuleRegistry> m_registry;
+    std::shared_ptr<UIManager> m_uiManager;
     bool m_setUp = false;
     bool m_invalidated = false;
 

@@ -1,6 +1,8 @@
 #include "framework/JavaScriptHost.h"
 
+#include "framework/JavaScriptModules.h"
 #include "framework/JavaScriptRuntime.h"
+#include "framework/JavaScriptViews.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
 
@@ -39,6 +41,7 @@ JavaScriptHost::~JavaScriptHost()
     // Protected values go before the runtime that protects them.
     m_apps.clear();
     m_linkListeners.clear();
+    m_views.reset();
 }
 
 void JavaScriptHost::checkThread(const char* where) const
@@ -47,13 +50,13 @@ void JavaScriptHost::checkThread(const char* where) const
         fatal(std::string(where) + " must be called on the JavaScript thread");
 }
 
-void JavaScriptHost::start()
+void JavaScriptHost::start(std::shared_ptr<ModuleRegistry> registry, std::shared_ptr<UIManager> uiManager)
 {
     checkThread("JavaScriptHost::start");
     if (m_stopped || m_runtime)
         return;
     m_runtime = JavaScriptRuntime::create(m_queue);
-    installHostObject();
+    installHostObject(registry, uiManager);
 }
 
 void JavaScriptHost::stop()
@@ -63,6 +66,7 @@ void JavaScriptHost::stop()
     m_apps.clear();
     m_linkListeners.clear();
     m_linkListenerCount = 0;
+    m_views.reset();
     m_runtime.reset();
 }
 
@@ -72,7 +76,7 @@ JavaScriptRuntime* JavaScriptHost::runtime() const
     return m_runtime.get();
 }
 
-void JavaScriptHost::installHostObject()
+void JavaScriptHost::installHostObject(const std::shared_ptr<ModuleRegistry>& registry, const std::shared_ptr<UIManager>& uiManager)
 {
     auto& runtime = *m_runtime;
     std::weak_ptr<JavaScriptHost> weakThis = weak_from_this();
@@ -133,6 +137,13 @@ void JavaScriptHost::installHostObject()
         return {};
     }));
 
+    if (registry)
+        runtime.setProperty(host, "modules", JavaScriptModules::create(runtime, *registry));
+    if (registry && uiManager) {
+        m_views = JavaScriptViews::create(registry, uiManager);
+        runtime.setProperty(host, "views", m_views->install(runtime));
+    }
+
     runtime.setGlobalProperty(kHostObjectName, host);
 }
 
@@ -147,7 +158,7 @@ std::optional<std::string> JavaScriptHost::evaluateBundle(const std::string& sou
     return std::nullopt;
 }
 
-void JavaScriptHost::runApplication(const std::string& appKey, const Value& initialProps)
+void JavaScriptHost::runApplication(const std::string& appKey, const Value& initialProps, std::optional<int> rootTag)
 {
     checkThread("JavaScriptHost::runApplication");
     if (!m_runtime)
@@ -160,9 +171,19 @@ void JavaScriptHost::runApplication(const std::string& appKey, const Value& init
     // A copy: the app may register another one under the same key while it runs.
     const auto app = found->second;
     auto props = m_runtime->fromValue(initialProps);
-    auto result = m_runtime->call(app.get(), { props });
+    auto result = rootTag ? m_runtime->call(app.get(), { props, m_runtime->number(*rootTag) }) : m_runtime->call(app.get(), { props });
     if (!result.ok())
         m_runtime->reportException(*result.exception);
+}
+
+void JavaScriptHost::deliverEvent(int reactTag, const std::string& eventName, const Value::Dictionary& payload)
+{
+    checkThread("JavaScriptHost::deliverEvent");
+    // Local references: the handler runs bundle code, which may reach anything.
+    auto runtime = m_runtime;
+    auto views = m_views;
+    if (runtime && views)
+        views->deliverEvent(*runtime, reactTag, eventName, payload);
 }
 
 void JavaScriptHost::dispatchLinkEvent(const std::string& url)

@@ -292,6 +292,19 @@ JSResult JavaScriptRuntime::call(const JSValue& function, std::initializer_list<
     return call(function, std::span<const JSValue>(arguments.begin(), arguments.size()), thisValue);
 }
 
+JSResult JavaScriptRuntime::call(const JSValue& function, const Value::Array& arguments)
+{
+    checkThread("JavaScriptRuntime::call");
+    // The elements live in one array, kept protected, so collections made
+    // while converting or calling cannot take them.
+    const auto array = protect(fromValue(Value(arguments)));
+    std::vector<JSValue> values;
+    values.reserve(arguments.size());
+    for (unsigned i = 0; i < arguments.size(); ++i)
+        values.emplace_back(m_context, JSObjectGetPropertyAtIndex(m_context, array.get().object(), i, nullptr));
+    return call(function, std::span<const JSValue>(values));
+}
+
 JSValue JavaScriptRuntime::global()
 {
     checkThread("JavaScriptRuntime::global");
@@ -397,6 +410,17 @@ JSValue JavaScriptRuntime::createTypeError(const std::string& message)
     if (!error)
         return createError(message);
     return JSValue(m_context, error);
+}
+
+JavaScriptRuntime::DeferredPromise JavaScriptRuntime::createDeferredPromise()
+{
+    checkThread("JavaScriptRuntime::createDeferredPromise");
+    JSObjectRef resolve = nullptr;
+    JSObjectRef reject = nullptr;
+    JSObjectRef promise = JSObjectMakeDeferredPromise(m_context, &resolve, &reject, nullptr);
+    if (!promise || !resolve || !reject)
+        fatal("the engine could not make a promise");
+    return { JSValue(m_context, promise), JSValue(m_context, resolve), JSValue(m_context, reject) };
 }
 
 JSValue JavaScriptRuntime::createFunction(const std::string& name, unsigned parameterCount, HostFunction function)
@@ -586,6 +610,21 @@ JSValue JavaScriptRuntime::fromValue(const Value& value)
     }
     }
     return undefined();
+}
+
+std::vector<std::string> JavaScriptRuntime::propertyNames(const JSValue& object)
+{
+    checkThread("JavaScriptRuntime::propertyNames");
+    std::vector<std::string> names;
+    if (!object.isObject())
+        return names;
+    JSPropertyNameArrayRef array = JSObjectCopyPropertyNames(m_context, object.object());
+    const size_t count = JSPropertyNameArrayGetCount(array);
+    names.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        names.push_back(utf8FromJSString(JSPropertyNameArrayGetNameAtIndex(array, i)));
+    JSPropertyNameArrayRelease(array);
+    return names;
 }
 
 std::string JavaScriptRuntime::toString(const JSValue& value)

@@ -48,6 +48,8 @@ public:
     JSResult evaluateScript(const std::string& script, const std::string& sourceURL);
     JSResult call(const JSValue& function, std::span<const JSValue> arguments = {}, const JSValue& thisValue = {});
     JSResult call(const JSValue& function, std::initializer_list<JSValue> arguments, const JSValue& thisValue = {});
+    // Calls `function` with the values converted, as separate arguments.
+    JSResult call(const JSValue& function, const Value::Array& arguments);
 
     JSValue global();
     JSValue getGlobalProperty(const std::string& name);
@@ -65,6 +67,14 @@ public:
     JSValue createArray(std::span<const JSValue> elements = {});
     JSValue createError(const std::string& message);
     JSValue createTypeError(const std::string& message);
+
+    // A pending promise with the functions that settle it.
+    struct DeferredPromise {
+        JSValue promise;
+        JSValue resolve;
+        JSValue reject;
+    };
+    DeferredPromise createDeferredPromise();
     // A function object (typeof "function", with the usual prototype) whose
     // `length` is `parameterCount`. What `function` captures is released once
     // the engine collects the function or the context is released.
@@ -76,6 +86,9 @@ public:
     // value leaves a TypeError pending and converts as undefined.
     Value toValue(const JSValue& value);
     JSValue fromValue(const Value& value);
+    // The object's own enumerable property names, in the engine's order
+    // (insertion order for plain string keys); empty for a non-object.
+    std::vector<std::string> propertyNames(const JSValue& object);
     // String(value); a throwing toString leaves its exception pending and gives "".
     std::string toString(const JSValue& value);
 

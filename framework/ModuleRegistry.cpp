@@ -1,9 +1,13 @@
 #include "framework/ModuleRegistry.h"
 
+#include "framework/ViewManager.h"
+
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
 
 namespace {
+
+constexpr const char* kModuleQueueLabelPrefix = "com.vorn.module.";
 
 std::vector<ModuleClass>& moduleClasses()
 {
@@ -43,6 +47,14 @@ ModuleRegistry::ModuleRegistry(const std::shared_ptr<Bridge>& bridge)
         auto name = module->jsName();
         if (!m_byName.emplace(name, module).second)
             fatal("two module classes register the JavaScript name \"" + name + "\"");
+        module->m_callQueue = module->methodQueue();
+        if (!module->m_callQueue)
+            module->m_callQueue = DispatchQueue::createSerial(kModuleQueueLabelPrefix + name);
+        if (auto manager = std::dynamic_pointer_cast<ViewManager>(module)) {
+            auto componentName = manager->componentName();
+            if (!m_byComponentName.emplace(componentName, manager).second)
+                fatal("two view managers register the component name \"" + componentName + "\"");
+        }
         m_modules.push_back(std::move(module));
     }
 }
@@ -51,6 +63,12 @@ std::shared_ptr<NativeModule> ModuleRegistry::moduleForName(const std::string& j
 {
     auto found = m_byName.find(jsName);
     return found == m_byName.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<ViewManager> ModuleRegistry::viewManagerForComponentName(const std::string& componentName) const
+{
+    auto found = m_byComponentName.find(componentName);
+    return found == m_byComponentName.end() ? nullptr : found->second;
 }
 
 void ModuleRegistry::invalidate()

@@ -53,13 +53,15 @@ bool exportViewManagerClass(const char* className)
 // One instance of each registered class, made when a bridge is set up and kept
 // for the bridge's life; looked up by JavaScript name from any thread once
 // built. It is built on the main thread, so modules that require main-queue
-// setup are made there, synchronously, as the bridge sets up.
+// setup are made there, synchronously, as the bridge sets up. Each module gets
+// its call queue here: the queue it names, or a serial queue of its own.
 class ModuleRegistry {
 public:
     static std::shared_ptr<ModuleRegistry> create(const std::shared_ptr<Bridge>& bridge);
     explicit ModuleRegistry(const std::shared_ptr<Bridge>& bridge);
 
     std::shared_ptr<NativeModule> moduleForName(const std::string& jsName) const;
+    std::shared_ptr<ViewManager> viewManagerForComponentName(const std::string& componentName) const;
     // In registration order.
     const std::vector<std::shared_ptr<NativeModule>>& modules() const { return m_modules; }
 
@@ -69,5 +71,6 @@ public:
 private:
     std::vector<std::shared_ptr<NativeModule>> m_modules;
     std::map<std::string, std::shared_ptr<NativeModule>> m_byName;
+    std::map<std::string, std::shared_ptr<ViewManager>> m_byComponentName;
     bool m_invalidated = false;
 };

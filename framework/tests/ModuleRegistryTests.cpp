@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class PlainNamedModule : public NativeModule { };
@@ -39,10 +41,14 @@ namespace {
 
 TEST(ModuleRegistryTest, ClassesRegisterAtLoadInOrder)
 {
+    // Other files register classes too, in an order across files that the linker picks.
+    const std::vector<std::string> ours { "PlainNamedModule", "DeclaredNameModule", "TrackableViewManager", "DeclaredViewManager", "InvalidationCountingModule" };
     std::vector<std::string> names;
-    for (const auto& moduleClass : registeredModuleClasses())
-        names.push_back(moduleClass.className);
-    EXPECT_EQ(names, (std::vector<std::string> { "PlainNamedModule", "DeclaredNameModule", "TrackableViewManager", "DeclaredViewManager", "InvalidationCountingModule" }));
+    for (const auto& moduleClass : registeredModuleClasses()) {
+        if (std::find(ours.begin(), ours.end(), moduleClass.className) != ours.end())
+            names.push_back(moduleClass.className);
+    }
+    EXPECT_EQ(names, ours);
 }
 
 TEST(ModuleRegistryTest, JavaScriptNamesComeFromTheDeclaredNameOrTheClassName)

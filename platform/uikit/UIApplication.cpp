@@ -280,3 +280,59 @@ int UIApplicationMain(int, char**, const std::string& principalClassName, const 
     RunLoop::main().run();
     return UIApplication::sharedApplication()->m_exitStatus;
 }
+
+bool UIApplication::supportsAlternateIcons() const
+{
+    assertMainThread("UIApplication::supportsAlternateIcons");
+    return Settings::shared().supportsAlternateIcons;
+}
+
+std::optional<NSError> UIApplication::checkIconName(const std::optional<std::string>& name) const
+{
+    if (!supportsAlternateIcons())
+        return NSError { "NSCocoaErrorDomain", 3328, "The requested operation is not supported on this device." };
+    if (!name)
+        return std::nullopt;
+    const auto& declared = Settings::shared().alternateIconNames;
+    if (std::find(declared.begin(), declared.end(), *name) == declared.end())
+        return NSError { "NSCocoaErrorDomain", 4, "The icon \"" + *name + "\" is not declared by the app." };
+    return std::nullopt;
+}
+
+void UIApplication::setAlternateIconName(const std::optional<std::string>& name, IconCompletion completion)
+{
+    assertMainThread("UIApplication::setAlternateIconName");
+    auto error = checkIconName(name);
+    if (!error) {
+        m_alternateIconName = name;
+        ++m_iconChangeAlerts;
+    }
+    if (!completion)
+        return;
+    DispatchQueue::main()->async([completion = std::move(completion), error] { completion(error); });
+}
+
+void UIApplication::setAlternateIconNameWithoutAlert(UIApplication& self, const std::string&,
+    const std::optional<std::string>& name, IconCompletion completion)
+{
+    assertMainThread("UIApplication::_setAlternateIconName");
+    auto error = self.checkIconName(name);
+    if (!error)
+        self.m_alternateIconName = name;
+    if (!completion)
+        return;
+    DispatchQueue::main()->async([completion = std::move(completion), error] { completion(error); });
+}
+
+bool UIApplication::respondsToSelector(const std::string& selector) const
+{
+    return selector == "supportsAlternateIcons" || selector == "alternateIconName"
+        || selector == "setAlternateIconName:completionHandler:" || methodForSelector(selector) != nullptr;
+}
+
+UIApplication::IconSetterImplementation UIApplication::methodForSelector(const std::string& selector) const
+{
+    if (selector == "_setAlternateIconName:completionHandler:")
+        return &UIApplication::setAlternateIconNameWithoutAlert;
+    return nullptr;
+}

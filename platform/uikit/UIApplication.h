@@ -9,10 +9,18 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class UIWindow;
+
+// A failure the system reports to a completion handler.
+struct NSError {
+    std::string domain;
+    long code = 0;
+    std::string localizedDescription;
+};
 
 enum class UIApplicationState { Active, Inactive, Background };
 
@@ -62,6 +70,26 @@ public:
     // Every URL handed to openURL, in order.
     const std::vector<std::shared_ptr<NSURL>>& openedURLs() const { return m_openedURLs; }
 
+    // Alternate icons: the device's support comes from the settings, the icon
+    // names from what the app bundle declares (also the settings). The chosen
+    // icon is remembered by the system, not the app. nullopt is the primary icon.
+    using IconCompletion = std::function<void(const std::optional<NSError>& error)>;
+    bool supportsAlternateIcons() const;
+    std::optional<std::string> alternateIconName() const { return m_alternateIconName; }
+    // Shows the system's "icon changed" alert; the completion runs on a later
+    // turn of the main queue, with an error for an undeclared name.
+    void setAlternateIconName(const std::optional<std::string>& name, IconCompletion completion);
+    // How many times the system's alert was shown.
+    int iconChangeAlertsShown() const { return m_iconChangeAlerts; }
+
+    // Run-time method lookup by selector name, as the platform's message
+    // lookup does it. The application answers only the selectors it has.
+    bool respondsToSelector(const std::string& selector) const;
+    using IconSetterImplementation = void (*)(UIApplication& self, const std::string& selector,
+        const std::optional<std::string>& name, IconCompletion completion);
+    // The implementation for an icon-setter selector, or null when there is none.
+    IconSetterImplementation methodForSelector(const std::string& selector) const;
+
     // State changes. Each goes through the steps between, so enterBackground()
     // from active resigns active first and becomeActive() from the background
     // enters the foreground first; a change to the current state does nothing.
@@ -100,6 +128,13 @@ private:
     bool m_launched = false;
     std::vector<std::shared_ptr<NSURL>> m_openedURLs;
     int m_exitStatus = 0;
+    std::optional<std::string> m_alternateIconName;
+    int m_iconChangeAlerts = 0;
+
+    // The private setter: no alert; an undeclared name is refused.
+    static void setAlternateIconNameWithoutAlert(UIApplication& self, const std::string& selector,
+        const std::optional<std::string>& name, IconCompletion completion);
+    std::optional<NSError> checkIconName(const std::optional<std::string>& name) const;
 };
 
 using UIApplicationDelegateFactory = std::function<std::shared_ptr<UIApplicationDelegate>()>;

@@ -205,6 +205,31 @@ void UIView::setAccessibilityIdentifier(std::string identifier)
     m_accessibilityIdentifier = std::move(identifier);
 }
 
+std::shared_ptr<void> UIView::associatedObject(const void* key) const
+{
+    assertMainThread("UIView::associatedObject");
+    for (const auto& [entryKey, value] : m_associatedObjects)
+        if (entryKey == key)
+            return value;
+    return nullptr;
+}
+
+void UIView::setAssociatedObject(const void* key, std::shared_ptr<void> value)
+{
+    assertMainThread("UIView::setAssociatedObject");
+    auto found = std::find_if(m_associatedObjects.begin(), m_associatedObjects.end(), [key](const auto& entry) { return entry.first == key; });
+    std::shared_ptr<void> old; // released once the list is consistent again
+    if (found != m_associatedObjects.end()) {
+        old = std::move(found->second);
+        if (value)
+            found->second = std::move(value);
+        else
+            m_associatedObjects.erase(found);
+    } else if (value) {
+        m_associatedObjects.emplace_back(key, std::move(value));
+    }
+}
+
 std::shared_ptr<UIView> UIView::superview() const
 {
     assertMainThread("UIView::superview");

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class UIViewController;
@@ -123,6 +124,12 @@ public:
     static bool addDidMoveToSuperviewHook(const std::string& name, Hook hook);
     static bool addDidMoveToWindowHook(const std::string& name, Hook hook);
 
+    // Values that other code attaches to the view under a key of its own (the
+    // key fixes the value's type), released with the view. A null value
+    // removes the entry.
+    std::shared_ptr<void> associatedObject(const void* key) const;
+    void setAssociatedObject(const void* key, std::shared_ptr<void> value);
+
 protected:
     // A null layer gets a plain CALayer.
     explicit UIView(CGRect frame, std::shared_ptr<CALayer> layer = nullptr);
@@ -155,6 +162,8 @@ private:
     void sizeDidChange(CGSize oldSize);
 
     std::shared_ptr<CALayer> m_layer;
+    // Released after the subviews, as the platform releases them last.
+    std::vector<std::pair<const void*, std::shared_ptr<void>>> m_associatedObjects;
     std::weak_ptr<UIView> m_superview;
     std::vector<std::shared_ptr<UIView>> m_subviews;
     // Set when this view is a controller's root view; makes the controller

@@ -1,0 +1,33 @@
+#include "framework/ComponentView.h"
+
+#include "platform/uikit/HookList.h"
+
+namespace {
+
+HookList<ComponentView::InitHook>& initHooks()
+{
+    static auto* hooks = new HookList<ComponentView::InitHook>;
+    return *hooks;
+}
+
+} // namespace
+
+std::shared_ptr<ComponentView> ComponentView::create(CGRect frame)
+{
+    return adopt(new ComponentView(frame));
+}
+
+ComponentView::ComponentView(CGRect frame)
+    : UIView(frame)
+{
+}
+
+bool ComponentView::addInitHook(const std::string& name, InitHook hook)
+{
+    return initHooks().add(name, std::move(hook));
+}
+
+void ComponentView::runInitHooks(const std::shared_ptr<ComponentView>& view)
+{
+    initHooks().run(view);
+}
