@@ -86,6 +86,7 @@ const std::map<std::string, Setter>& setters()
         { "os_version", text(&Settings::osVersion) },
         { "supports_alternate_icons", flag(&Settings::supportsAlternateIcons) },
         { "has_haptics", flag(&Settings::hasHaptics) },
+        { "has_private_icon_setter", flag(&Settings::hasPrivateIconSetter) },
         { "text_size_multiplier", number(&Settings::textSizeMultiplier) },
         { "alternate_icon_names", [](Settings& s, const std::string& v) { s.alternateIconNames = splitList(v); return true; } },
         { "installed_url_schemes", [](Settings& s, const std::string& v) {

@@ -25,6 +25,8 @@ struct Settings {
     std::string osVersion = "16.0";
     bool supportsAlternateIcons = true;
     bool hasHaptics = true;
+    // Whether the system's application object has the private icon setter.
+    bool hasPrivateIconSetter = true;
     // The user's accessibility text-size multiplier.
     double textSizeMultiplier = 1.0;
 

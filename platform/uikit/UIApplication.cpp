@@ -332,7 +332,7 @@ bool UIApplication::respondsToSelector(const std::string& selector) const
 
 UIApplication::IconSetterImplementation UIApplication::methodForSelector(const std::string& selector) const
 {
-    if (selector == "_setAlternateIconName:completionHandler:")
+    if (selector == "_setAlternateIconName:completionHandler:" && Settings::shared().hasPrivateIconSetter)
         return &UIApplication::setAlternateIconNameWithoutAlert;
     return nullptr;
 }

@@ -1,0 +1,43 @@
+#include "Vorn/SimpleJsi.h"
+
+#include "framework/Bridge.h"
+#include "framework/JavaScriptRuntime.h"
+#include "framework/ModuleRegistry.h"
+#include "platform/services/UIImpactFeedbackGenerator.h"
+
+VORN_EXPORT_MODULE(SimpleJsi);
+
+SimpleJsi::SimpleJsi()
+{
+    exportBlockingSynchronousMethod("install", &SimpleJsi::install);
+}
+
+bool SimpleJsi::install()
+{
+    auto bridge = Bridge::current();
+    if (!bridge)
+        return false;
+    _runtime = bridge->runtime();
+    if (!_runtime)
+        return false;
+    impactFeedbackGenerator = std::make_unique<UIImpactFeedbackGenerator>(UIImpactFeedbackStyle::Light);
+
+    // The function holds the module strongly: it plays the module's newest generator.
+    auto self = std::static_pointer_cast<SimpleJsi>(shared_from_this());
+    auto haptic = _runtime->createFunction("haptic", 0, [self](JavaScriptRuntime& runtime, const JSValue&, std::span<const JSValue>) {
+        self->haptic();
+        return runtime.undefined();
+    });
+    auto object = _runtime->createObject();
+    _runtime->setProperty(object, "haptic", haptic);
+    _runtime->setGlobalProperty("simpleJsi", object);
+    return true;
+}
+
+void SimpleJsi::haptic()
+{
+    if (!impactFeedbackGenerator)
+        return;
+    impactFeedbackGenerator->prepare();
+    impactFeedbackGenerator->impactOccurred();
+}
