@@ -302,26 +302,26 @@ std::optional<NSError> UIApplication::checkIconName(const std::optional<std::str
 void UIApplication::setAlternateIconName(const std::optional<std::string>& name, IconCompletion completion)
 {
     assertMainThread("UIApplication::setAlternateIconName");
-    auto error = checkIconName(name);
-    if (!error) {
-        m_alternateIconName = name;
-        ++m_iconChangeAlerts;
-    }
-    if (!completion)
-        return;
-    DispatchQueue::main()->async([completion = std::move(completion), error] { completion(error); });
+    changeIcon(name, std::move(completion), IconAlert::Shown);
 }
 
 void UIApplication::setAlternateIconNameWithoutAlert(UIApplication& self, const std::string&,
     const std::optional<std::string>& name, IconCompletion completion)
 {
     assertMainThread("UIApplication::_setAlternateIconName");
-    auto error = self.checkIconName(name);
-    if (!error)
-        self.m_alternateIconName = name;
-    if (!completion)
-        return;
-    DispatchQueue::main()->async([completion = std::move(completion), error] { completion(error); });
+    self.changeIcon(name, std::move(completion), IconAlert::None);
+}
+
+void UIApplication::changeIcon(const std::optional<std::string>& name, IconCompletion completion, IconAlert alert)
+{
+    auto error = checkIconName(name);
+    if (!error) {
+        m_alternateIconName = name;
+        if (alert == IconAlert::Shown)
+            ++m_iconChangeAlerts;
+    }
+    if (completion)
+        DispatchQueue::main()->async([completion = std::move(completion), error] { completion(error); });
 }
 
 bool UIApplication::respondsToSelector(const std::string& selector) const

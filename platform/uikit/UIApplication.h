@@ -135,6 +135,8 @@ private:
     static void setAlternateIconNameWithoutAlert(UIApplication& self, const std::string& selector,
         const std::optional<std::string>& name, IconCompletion completion);
     std::optional<NSError> checkIconName(const std::optional<std::string>& name) const;
+    enum class IconAlert { Shown, None };
+    void changeIcon(const std::optional<std::string>& name, IconCompletion completion, IconAlert alert);
 };
 
 using UIApplicationDelegateFactory = std::function<std::shared_ptr<UIApplicationDelegate>()>;
