@@ -296,6 +296,18 @@ void DispatchQueue::sync(const DispatchBlock& block)
         bool done = false;
     };
     auto gate = std::make_shared<Gate>();
+    if (m_kind == Kind::Main) {
+        // The main queue is bound to the main thread: the block runs there.
+        enqueue([gate, &block] {
+            block();
+            std::lock_guard lock(gate->mutex);
+            gate->done = true;
+            gate->changed.notify_all();
+        });
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait(lock, [&] { return gate->done; });
+        return;
+    }
     enqueue([gate] {
         std::unique_lock lock(gate->mutex);
         gate->acquired = true;

@@ -34,7 +34,8 @@ class DispatchExecutor;
 // Delayed blocks run at their deadline on the injected clock; blocks with
 // equal deadlines run in the order they were posted.
 // sync() runs the block on the caller's thread once the target queue is free,
-// with the target counted as the current queue for the block's duration.
+// with the target counted as the current queue for the block's duration; the
+// main queue is bound to the main thread, so a sync onto it runs there.
 class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 public:
     enum class Kind { Main, Serial, Concurrent };

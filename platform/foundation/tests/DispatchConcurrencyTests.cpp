@@ -148,8 +148,8 @@ TEST(DispatchQueue, SyncFromABackgroundQueueToTheMainQueueWaitsForTheMainThread)
         log.add("answer " + std::to_string(answer));
     });
     env.runUntilIdle();
-    // The block ran on the caller's (background) thread, counted as the main queue.
-    EXPECT_EQ(log.entries(), (Entries { "answer 2" }));
+    // The main queue is bound to the main thread.
+    EXPECT_EQ(log.entries(), (Entries { "answer 1" }));
 }
 
 TEST(DispatchQueue, QueueSpecificValuesAreSeenOnlyFromCodeOnTheQueue)

@@ -1,0 +1,32 @@
+#include "view-helpers/FindBy.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/uikit/UIView.h"
+
+#include <cstdio>
+
+namespace {
+
+bool matches(const std::string& property, const std::string& id)
+{
+    return !property.empty() && property == id;
+}
+
+} // namespace
+
+std::shared_ptr<UIView> findBy(const std::shared_ptr<UIView>& view, const std::string& id)
+{
+    assertMainThread("findBy");
+    if (!view)
+        return nullptr;
+    const std::string& nativeID = view->nativeID();
+    std::printf("nativeId %s\n", nativeID.empty() ? "(null)" : nativeID.c_str());
+    std::fflush(stdout);
+    if (matches(nativeID, id) || matches(view->accessibilityIdentifier(), id))
+        return view;
+    for (const auto& subview : view->subviews()) {
+        if (auto found = findBy(subview, id))
+            return found;
+    }
+    return nullptr;
+}

@@ -1,0 +1,321 @@
+#include "view-helpers/JsiViewHelpers.h"
+
+#include "framework/Bridge.h"
+#include "framework/JavaScriptRuntime.h"
+#include "framework/ModuleRegistry.h"
+#include "framework/ScrollComponentView.h"
+#include "framework/UIManager.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/TestEnvironment.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
+#include "view-helpers/JsiConversions.h"
+#include "view-helpers/Scroller.h"
+#include "view-helpers/TextSizer.h"
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+VORN_EXPORT_MODULE(JsiViewHelpers);
+
+namespace {
+
+// Written by install on the JavaScript thread, read on the main queue.
+class InstalledBridge {
+public:
+    static InstalledBridge& shared()
+    {
+        static auto* installed = [] {
+            auto* made = new InstalledBridge;
+            TestEnvironment::addResetHook([made] { made->set(nullptr); });
+            return made;
+        }();
+        return *installed;
+    }
+
+    void set(const std::shared_ptr<Bridge>& bridge)
+    {
+        std::lock_guard lock(m_mutex);
+        m_bridge = bridge;
+    }
+
+    std::shared_ptr<UIManager> uiManager() const
+    {
+        std::lock_guard lock(m_mutex);
+        auto bridge = m_bridge.lock();
+        return bridge ? bridge->uiManager() : nullptr;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::weak_ptr<Bridge> m_bridge;
+};
+
+// Registers the reset hook while the program loads, on the main thread.
+[[maybe_unused]] const InstalledBridge& s_installedBridge = InstalledBridge::shared();
+
+std::string optionName(const char* key, const char* function)
+{
+    return std::string("the option \"") + key + "\" of " + function;
+}
+
+// Tags are whole numbers; any other number names no view.
+std::optional<int> reactTagFrom(double number)
+{
+    if (!(number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()) || std::trunc(number) != number)
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+bool hasProperty(JavaScriptRuntime& runtime, const JSValue& object, const char* name)
+{
+    JSStringRef key = JSStringCreateWithUTF8CString(name);
+    const bool has = JSObjectHasProperty(runtime.context(), object.object(), key);
+    JSStringRelease(key);
+    return has;
+}
+
+// The option when the object has the key (a TypeError when it is not a
+// Boolean), else the fallback.
+std::optional<bool> readBoolOption(JavaScriptRuntime& runtime, const JSValue& options, const char* key, const char* function, bool fallback)
+{
+    if (!hasProperty(runtime, options, key))
+        return fallback;
+    return runtime.readBool(runtime.getProperty(options, key), optionName(key, function));
+}
+
+// Present: the string, or nullopt with a TypeError pending. Absent: none.
+bool readStringOption(JavaScriptRuntime& runtime, const JSValue& options, const char* key, const char* function, std::optional<std::string>& out)
+{
+    if (!hasProperty(runtime, options, key))
+        return true;
+    out = runtime.readString(runtime.getProperty(options, key), optionName(key, function));
+    return out.has_value();
+}
+
+CGRect measureViewRect(double tagNumber)
+{
+    auto uiManager = InstalledBridge::shared().uiManager();
+    auto tag = reactTagFrom(tagNumber);
+    auto view = uiManager && tag ? uiManager->viewForReactTag(*tag) : nullptr;
+    if (!view)
+        return CGRectZero;
+    auto reference = view;
+    while (auto superview = reference->superview()) {
+        if (uiManager->isRootView(*reference))
+            break;
+        reference = superview;
+    }
+    return view->convertRect(view->bounds(), reference);
+}
+
+// Waits for the main queue to measure. The block holds the reply; should the
+// main queue drop it unrun (cleared at teardown), the reply still answers,
+// with the zero rectangle, so the JavaScript thread is never left waiting.
+CGRect measureOnMainQueue(double tagNumber)
+{
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable given;
+        std::optional<CGRect> rect;
+
+        void give(CGRect value)
+        {
+            {
+                std::lock_guard lock(mutex);
+                if (rect)
+                    return;
+                rect = value;
+            }
+            given.notify_all();
+        }
+    };
+    struct Reply {
+        explicit Reply(std::shared_ptr<Answer> answer)
+            : answer(std::move(answer))
+        {
+        }
+        ~Reply() { answer->give(CGRectZero); }
+        std::shared_ptr<Answer> answer;
+    };
+
+    auto answer = std::make_shared<Answer>();
+    DispatchQueue::main()->async([reply = std::make_shared<Reply>(answer), tagNumber] { reply->answer->give(measureViewRect(tagNumber)); });
+    std::unique_lock lock(answer->mutex);
+    answer->given.wait(lock, [&] { return answer->rect.has_value(); });
+    return *answer->rect;
+}
+
+JSValue measureView(JavaScriptRuntime& runtime, std::span<const JSValue> arguments)
+{
+    auto tag = runtime.readNumber(argumentAt(arguments, 0), "the reactTag of measureView");
+    if (!tag)
+        return {};
+    const CGRect rect = measureOnMainQueue(*tag);
+    if (CGRectIsEmpty(rect))
+        return runtime.undefined();
+    JSValue result = runtime.createObject();
+    runtime.setProperty(result, "width", runtime.number(rect.size.width));
+    runtime.setProperty(result, "height", runtime.number(rect.size.height));
+    runtime.setProperty(result, "x", runtime.number(rect.origin.x));
+    runtime.setProperty(result, "y", runtime.number(rect.origin.y));
+    return result;
+}
+
+JSValue measureText(JavaScriptRuntime& runtime, std::span<const JSValue> arguments)
+{
+    constexpr const char* kFunction = "measureText";
+    auto options = runtime.readObject(argumentAt(arguments, 0), "the options of measureText");
+    if (!options)
+        return {};
+    auto text = runtime.readString(runtime.getProperty(*options, "text"), optionName("text", kFunction));
+    if (!text)
+        return {};
+    auto fontSize = runtime.readNumber(runtime.getProperty(*options, "fontSize"), optionName("fontSize", kFunction));
+    if (!fontSize)
+        return {};
+    auto maxWidth = runtime.readNumber(runtime.getProperty(*options, "maxWidth"), optionName("maxWidth", kFunction));
+    if (!maxWidth)
+        return {};
+    auto allowFontScaling = readBoolOption(runtime, *options, "allowFontScaling", kFunction, true);
+    if (!allowFontScaling)
+        return {};
+    auto usePreciseWidth = readBoolOption(runtime, *options, "usePreciseWidth", kFunction, false);
+    if (!usePreciseWidth)
+        return {};
+    std::optional<std::string> fontFamily;
+    std::optional<std::string> weight;
+    if (!readStringOption(runtime, *options, "fontFamily", kFunction, fontFamily) || !readStringOption(runtime, *options, "weight", kFunction, weight))
+        return {};
+
+    auto measured = TextSizer().measure(text, maxWidth, *fontSize, *usePreciseWidth ? PreciseWidth::reported : PreciseWidth::omitted,
+        *allowFontScaling ? FontScaling::allowed : FontScaling::ignored, fontFamily, weight);
+    return jsObjectFromDictionary(runtime, measured ? *measured : Value::Dictionary {});
+}
+
+struct ByReactTag {
+    double tag;
+};
+struct ByNativeID {
+    std::string nativeID;
+};
+using ContainerLookup = std::variant<ByReactTag, ByNativeID>;
+
+std::shared_ptr<UIView> findContainer(const ContainerLookup& lookup)
+{
+    if (auto* byTag = std::get_if<ByReactTag>(&lookup)) {
+        auto uiManager = InstalledBridge::shared().uiManager();
+        auto tag = reactTagFrom(byTag->tag);
+        return uiManager && tag ? uiManager->viewForReactTag(*tag) : nullptr;
+    }
+    auto window = UIApplication::sharedApplication()->keyWindow();
+    auto controller = window ? window->rootViewController() : nullptr;
+    return Scroller::findInParent(controller ? controller->view() : nullptr, std::get<ByNativeID>(lookup).nativeID);
+}
+
+// Only the framework's scroll-view component has a scroll view to move; any
+// other container is passed over silently.
+std::shared_ptr<UIScrollView> innerScrollView(const std::shared_ptr<UIView>& container)
+{
+    auto component = std::dynamic_pointer_cast<ScrollComponentView>(container);
+    return component ? component->scrollView() : nullptr;
+}
+
+void scrollOnMainQueue(const ContainerLookup& lookup, const std::string& childNativeID, double offset, ScrollToEnd scrollToEnd)
+{
+    auto container = findContainer(lookup);
+    auto scrollView = container ? innerScrollView(container) : nullptr;
+    if (!scrollView)
+        return;
+    auto child = Scroller::findInParent(container, childNativeID);
+    Scroller::scrollToView(scrollView, child, offset, scrollToEnd, ScrollAnimation::animated);
+}
+
+JSValue scrollToChild(JavaScriptRuntime& runtime, std::span<const JSValue> arguments)
+{
+    constexpr const char* kFunction = "scrollToChild";
+    auto options = runtime.readObject(argumentAt(arguments, 0), "the options of scrollToChild");
+    if (!options)
+        return {};
+    auto childNativeID = runtime.readString(runtime.getProperty(*options, "childNativeID"), optionName("childNativeID", kFunction));
+    if (!childNativeID)
+        return {};
+    auto offset = runtime.readNumber(runtime.getProperty(*options, "offset"), optionName("offset", kFunction));
+    if (!offset)
+        return {};
+    auto scrollToEnd = runtime.readBool(runtime.getProperty(*options, "scrollToEnd"), optionName("scrollToEnd", kFunction));
+    if (!scrollToEnd)
+        return {};
+
+    ContainerLookup lookup;
+    JSValue scrollViewId = runtime.getProperty(*options, "scrollViewId");
+    JSValue scrollNativeID = scrollViewId.isNullish() ? runtime.getProperty(*options, "scrollNativeID") : JSValue();
+    if (runtime.hasPendingException())
+        return {};
+    if (!scrollViewId.isNullish()) {
+        auto tag = runtime.readNumber(scrollViewId, optionName("scrollViewId", kFunction));
+        if (!tag)
+            return {};
+        lookup = ByReactTag { *tag };
+    } else if (!scrollNativeID.isNullish()) {
+        auto nativeID = runtime.readString(scrollNativeID, optionName("scrollNativeID", kFunction));
+        if (!nativeID)
+            return {};
+        lookup = ByNativeID { std::move(*nativeID) };
+    } else {
+        return runtime.undefined();
+    }
+
+    DispatchQueue::main()->async([lookup = std::move(lookup), childNativeID = std::move(*childNativeID), offset = *offset,
+                                     scrollToEnd = *scrollToEnd ? ScrollToEnd::yes : ScrollToEnd::no] {
+        scrollOnMainQueue(lookup, childNativeID, offset, scrollToEnd);
+    });
+    return runtime.undefined();
+}
+
+using Helper = JSValue (*)(JavaScriptRuntime&, std::span<const JSValue>);
+
+JSValue hostFunction(JavaScriptRuntime& runtime, const char* name, Helper helper)
+{
+    return runtime.createFunction(name, 1, [helper](JavaScriptRuntime& runtime, const JSValue&, std::span<const JSValue> arguments) {
+        return helper(runtime, arguments);
+    });
+}
+
+} // namespace
+
+JsiViewHelpers::JsiViewHelpers()
+{
+    exportBlockingSynchronousMethod("install", &JsiViewHelpers::install);
+}
+
+bool JsiViewHelpers::install()
+{
+    std::printf("Installing JsiViewHelpers polyfill Bindings...\n");
+    std::fflush(stdout);
+    auto bridge = Bridge::current();
+    InstalledBridge::shared().set(bridge);
+    // Another bridge's runtime is not ours to touch from this thread.
+    if (!bridge || !bridge->javaScriptQueue()->isCurrent())
+        return false;
+    JavaScriptRuntime* runtime = bridge->runtime();
+    if (!runtime)
+        return false;
+    JSValue helpers = runtime->createObject();
+    runtime->setProperty(helpers, "measureView", hostFunction(*runtime, "measureView", measureView));
+    runtime->setProperty(helpers, "measureText", hostFunction(*runtime, "measureText", measureText));
+    runtime->setProperty(helpers, "scrollToChild", hostFunction(*runtime, "scrollToChild", scrollToChild));
+    runtime->setGlobalProperty("__viewHelpers", helpers);
+    return true;
+}
