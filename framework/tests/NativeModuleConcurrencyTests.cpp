@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -189,8 +190,10 @@ TEST_F(NativeModuleConcurrencyTest, CallbacksAndResolversSettleOnceFromAnyThread
     env.runUntilIdle();
     const auto entries = logged().asArray();
     ASSERT_EQ(entries.size(), 2u) << logged().toJSON();
-    EXPECT_EQ(entries[0].asArray()[0], Value("callback"));
-    EXPECT_TRUE(entries[1].asArray()[0] == Value("resolved") || entries[1].asArray()[0] == Value("rejected"));
+    // The threads race, so either may arrive first: one callback and one settlement.
+    std::multiset<std::string> kinds { entries[0].asArray()[0].asString(), entries[1].asArray()[0].asString() };
+    EXPECT_EQ(kinds.count("callback"), 1u) << logged().toJSON();
+    EXPECT_EQ(kinds.count("resolved") + kinds.count("rejected"), 1u) << logged().toJSON();
     EXPECT_TRUE(callback.wasCalled());
     EXPECT_TRUE(resolver.isSettled());
 }

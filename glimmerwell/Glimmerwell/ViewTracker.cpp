@@ -1,0 +1,412 @@
+#include "glimmerwell/Glimmerwell/ViewTracker.h"
+
+#include "glimmerwell/Glimmerwell/Glimmer.h"
+#include "glimmerwell/Glimmerwell/QueueManager.h"
+#include "glimmerwell/Glimmerwell/ScrollTracker.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/quartzcore/CALayer.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace {
+
+// The address of this variable is the key under which a view keeps its tracker.
+const char s_trackerKey = 0;
+
+const char* const kPosition = "position";
+const char* const kBounds = "bounds";
+
+double area(const CGRect& rect)
+{
+    const CGRect standard = CGRectStandardize(rect);
+    return standard.size.width * standard.size.height;
+}
+
+} // namespace
+
+std::shared_ptr<ViewTracker> ViewTracker::create(const std::shared_ptr<UIView>& view)
+{
+    return adopt(new ViewTracker(view));
+}
+
+ViewTracker::ViewTracker(const std::shared_ptr<UIView>& view)
+    : m_view(view)
+{
+    assertMainThread("ViewTracker::ViewTracker");
+}
+
+void ViewTracker::init()
+{
+    auto& center = NSNotificationCenter::defaultCenter();
+    const std::weak_ptr<ViewTracker> weakSelf = weak_from_this();
+    center.addObserver(shared_from_this(), UIApplicationWillResignActiveNotification, nullptr, [weakSelf](const NSNotification&) {
+        if (auto self = weakSelf.lock())
+            self->appWillResignActive();
+    });
+    center.addObserver(shared_from_this(), UIApplicationDidBecomeActiveNotification, nullptr, [weakSelf](const NSNotification&) {
+        if (auto self = weakSelf.lock())
+            self->appDidBecomeActive();
+    });
+    addNode();
+    auto view = m_view.lock();
+    startObserving(*view->layer(), kPosition);
+    startObserving(*view->layer(), kBounds);
+    m_viewLayer = view->layer();
+}
+
+ViewTracker::~ViewTracker()
+{
+    // The parent's entry for this tracker is dead already and is skipped;
+    // dropping it need not be waited for. (Waiting could deadlock: the last
+    // reference may go on the queue's own thread after a block has run.)
+    QueueManager::perform([parent = std::move(m_parent)] {
+        if (auto live = parent.lock())
+            live->dropChildren(nullptr);
+    });
+    if (m_viewLayer) {
+        m_viewLayer->removeObserver(this, kPosition);
+        m_viewLayer->removeObserver(this, kBounds);
+        // A tracker may go last on the queue; layers are released on the main thread.
+        if (!isMainThread())
+            DispatchQueue::main()->async([layer = std::move(m_viewLayer)] { });
+    }
+    NSNotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void ViewTracker::startObserving(KeyValueObservable& object, const std::string& keyPath)
+{
+    const std::weak_ptr<ViewTracker> weakSelf = weak_from_this();
+    const void* identity = &object;
+    object.addObserver(shared_from_this(), keyPath, [weakSelf, identity](const std::string& keyPath, const KeyValueChange& change) {
+        if (auto self = weakSelf.lock())
+            self->observeValue(keyPath, identity, change);
+    });
+}
+
+void ViewTracker::observeValue(const std::string& keyPath, const void* object, const KeyValueChange&)
+{
+    auto view = m_view.lock();
+    if (!view || !view->layer() || object != static_cast<const KeyValueObservable*>(view->layer().get()))
+        return;
+    if (keyPath == kPosition || keyPath == kBounds)
+        performWeakly(&ViewTracker::layerGeometryChanged);
+}
+
+template <class Member>
+void ViewTracker::performWeakly(Member member)
+{
+    QueueManager::perform([weakSelf = weak_from_this(), member] {
+        if (auto self = weakSelf.lock())
+            (self.get()->*member)();
+    });
+}
+
+void ViewTracker::addNode()
+{
+    performWeakly(&ViewTracker::attach);
+}
+
+void ViewTracker::attach()
+{
+    if (m_parent.lock())
+        return;
+    findParentTracker([self = shared_from_this()](const std::shared_ptr<ViewTracker>& parent) {
+        if (parent)
+            parent->addChild(self);
+    });
+}
+
+void ViewTracker::findParentTracker(std::function<void(const std::shared_ptr<ViewTracker>&)> completion)
+{
+    // Holds the tracker strongly (through the completion) until the child is attached.
+    DispatchQueue::main()->async([weakSelf = weak_from_this(), completion = std::move(completion)] {
+        std::shared_ptr<ViewTracker> found;
+        auto self = weakSelf.lock();
+        auto view = self ? self->m_view.lock() : nullptr;
+        if (view) {
+            for (auto ancestor = view->superview(); ancestor && !found; ancestor = ancestor->superview())
+                found = viewTracker(*ancestor);
+        }
+        QueueManager::perform([completion, found] { completion(found); });
+    });
+}
+
+void ViewTracker::addChild(const std::shared_ptr<ViewTracker>& child)
+{
+    // A child whose earlier lookup found another parent leaves it, so that it
+    // is measured and moved through one parent only.
+    auto oldParent = child->m_parent.lock();
+    if (oldParent && oldParent.get() != this)
+        child->detachFromParent();
+    m_children.insert(WeakRef<ViewTracker>(child));
+    child->m_parent = weak_from_this();
+    if (child->m_isVisible)
+        child->refreshFrame(Descendants::KeepHidden);
+}
+
+void ViewTracker::removeNode()
+{
+    QueueManager::performAndWait([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->detachFromParent();
+    });
+}
+
+void ViewTracker::detachFromParent()
+{
+    auto parent = m_parent.lock();
+    if (!parent)
+        return;
+    parent->dropChildren(this);
+    m_parent.reset();
+}
+
+void ViewTracker::dropChildren(const ViewTracker* child)
+{
+    std::unordered_set<WeakRef<ViewTracker>> kept;
+    for (const auto& entry : m_children)
+        if (entry.isAlive() && !entry.refersTo(child))
+            kept.insert(entry);
+    m_children = std::move(kept);
+}
+
+std::vector<std::shared_ptr<ViewTracker>> ViewTracker::children() const
+{
+    std::vector<std::shared_ptr<ViewTracker>> live;
+    live.reserve(m_children.size());
+    for (const auto& entry : m_children)
+        if (auto child = entry.value.lock())
+            live.push_back(std::move(child));
+    return live;
+}
+
+void ViewTracker::refreshFrame(Descendants descendants)
+{
+    refreshAbsoluteFrame([weakSelf = weak_from_this(), descendants](bool refreshed) {
+        if (auto self = weakSelf.lock())
+            self->frameRefreshed(refreshed, descendants);
+    });
+}
+
+void ViewTracker::refreshAbsoluteFrame(std::function<void(bool refreshed)> completion)
+{
+    DispatchQueue::main()->async([weakSelf = weak_from_this(), completion = std::move(completion)] {
+        auto self = weakSelf.lock();
+        auto view = self ? self->m_view.lock() : nullptr;
+        if (!view) {
+            completion(false);
+            return;
+        }
+        std::shared_ptr<UIView> target = view->window();
+        if (!target)
+            target = UIApplication::sharedApplication()->keyWindow();
+        const CGRect frame = view->convertRect(view->bounds(), target);
+        auto readAlong = self->readWithFrame();
+        QueueManager::perform([weakSelf, completion, frame, readAlong] {
+            auto self = weakSelf.lock();
+            if (!self || !self->m_isVisible)
+                return;
+            self->m_absoluteFrame = frame;
+            if (readAlong)
+                readAlong();
+            completion(true);
+        });
+    });
+}
+
+std::function<void()> ViewTracker::readWithFrame()
+{
+    return nullptr;
+}
+
+void ViewTracker::frameRefreshed(bool refreshed, Descendants descendants)
+{
+    if (refreshed)
+        refreshSubtree(descendants);
+}
+
+void ViewTracker::refreshSubtree(Descendants descendants)
+{
+    if (!m_isVisible)
+        return;
+    updateViewability(ScrollState::idle());
+    for (const auto& child : children()) {
+        child->m_isVisible = descendants == Descendants::Show || child->m_isVisible;
+        if (child->m_isVisible)
+            child->refreshFrame(descendants);
+    }
+}
+
+void ViewTracker::layerGeometryChanged()
+{
+    if (m_isVisible)
+        refreshFrame(Descendants::KeepHidden);
+}
+
+float ViewTracker::visiblePercentage()
+{
+    const double total = area(m_absoluteFrame);
+    if (!(total > 0))
+        return 0;
+    auto parent = m_parent.lock();
+    const CGRect clip = parent ? parent->m_visibleFrame : m_absoluteFrame;
+    m_visibleFrame = CGRectIntersection(clip, m_absoluteFrame);
+    const double visible = CGRectIsNull(m_visibleFrame) ? 0 : area(m_visibleFrame);
+    return static_cast<float>(visible / total) * 100.0f;
+}
+
+void ViewTracker::updateViewability(const ScrollState& state)
+{
+    const float percentage = visiblePercentage();
+    if (state.isScrolling() && percentage == m_lastPercentage)
+        return;
+    if (m_maxPercentage <= percentage)
+        m_maxPercentage = percentage;
+    if (m_isVisible) {
+        if (m_lastPercentage <= 0 && percentage > 0)
+            notifyViewabilityStarted();
+        else if (m_lastPercentage > 0 && percentage <= 0)
+            notifyViewabilityEnded(m_maxPercentage);
+        for (const auto& condition : m_conditions)
+            condition->evaluate(state, percentage);
+    }
+    m_lastPercentage = percentage;
+    m_lastState = state;
+}
+
+void ViewTracker::updateViewabilityRecursively(const ScrollState& state)
+{
+    updateViewability(state);
+    for (const auto& child : children())
+        child->updateViewabilityRecursively(state);
+}
+
+void ViewTracker::offset(CGPoint delta, const ScrollState& state)
+{
+    m_absoluteFrame.origin.x += delta.x;
+    m_absoluteFrame.origin.y += delta.y;
+    updateViewability(state);
+    for (const auto& child : children())
+        child->offset(delta, state);
+}
+
+void ViewTracker::resetViewability()
+{
+    m_lastPercentage = 0;
+    m_lastState = ScrollState::idle();
+    notifyViewabilityEnded(m_maxPercentage);
+    for (const auto& condition : m_conditions)
+        condition->evaluate(ScrollState::idle(), 0);
+}
+
+void ViewTracker::hideTree()
+{
+    performWeakly(&ViewTracker::hideRecursively);
+}
+
+void ViewTracker::hideRecursively()
+{
+    m_isVisible = false;
+    for (const auto& child : children())
+        child->hideRecursively();
+    resetViewability();
+}
+
+void ViewTracker::showTree()
+{
+    QueueManager::perform([weakSelf = weak_from_this()] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        self->m_isVisible = true;
+        self->refreshFrame(Descendants::Show);
+    });
+}
+
+void ViewTracker::setConditions(std::vector<std::shared_ptr<ViewCondition>> conditions)
+{
+    QueueManager::perform([weakSelf = weak_from_this(), conditions = std::move(conditions)]() mutable {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        for (const auto& condition : self->m_conditions)
+            condition->reset();
+        self->m_conditions = std::move(conditions);
+        if (!self->m_isVisible || self->m_lastPercentage < 0)
+            return;
+        for (const auto& condition : self->m_conditions)
+            condition->evaluate(self->m_lastState, self->m_lastPercentage);
+    });
+}
+
+void ViewTracker::setListener(const std::shared_ptr<ViewabilityListener>& listener)
+{
+    // Holds the new listener until it is stored.
+    DispatchQueue::main()->async([weakSelf = weak_from_this(), listener] {
+        if (auto self = weakSelf.lock())
+            self->m_listener = listener;
+    });
+}
+
+void ViewTracker::appWillResignActive()
+{
+    performWeakly(&ViewTracker::resetViewability);
+}
+
+void ViewTracker::appDidBecomeActive()
+{
+    QueueManager::perform([weakSelf = weak_from_this()] {
+        if (auto self = weakSelf.lock())
+            self->updateViewability(ScrollState::idle());
+    });
+}
+
+void ViewTracker::notifyViewabilityStarted()
+{
+    DispatchQueue::main()->async([weakSelf = weak_from_this()] {
+        auto self = weakSelf.lock();
+        auto view = self ? self->m_view.lock() : nullptr;
+        auto listener = self ? self->m_listener.lock() : nullptr;
+        if (view && listener)
+            listener->viewabilityDidStart(view);
+    });
+}
+
+void ViewTracker::notifyViewabilityEnded(float maxPercentage)
+{
+    DispatchQueue::main()->async([weakSelf = weak_from_this(), maxPercentage] {
+        auto self = weakSelf.lock();
+        auto view = self ? self->m_view.lock() : nullptr;
+        auto listener = self ? self->m_listener.lock() : nullptr;
+        if (view && listener)
+            listener->viewabilityDidEnd(view, maxPercentage);
+    });
+}
+
+std::shared_ptr<ViewTracker> viewTracker(const UIView& view)
+{
+    return std::static_pointer_cast<ViewTracker>(view.associatedObject(&s_trackerKey));
+}
+
+void trackView(const std::shared_ptr<UIView>& view, const std::shared_ptr<ViewabilityListener>& listener,
+    std::vector<std::shared_ptr<ViewCondition>> conditions)
+{
+    assertMainThread("trackView");
+    if (!Glimmer::isEnabled() || !view)
+        return;
+    if (auto tracker = viewTracker(*view)) {
+        tracker->setConditions(std::move(conditions));
+        tracker->setListener(listener);
+        return;
+    }
+    std::shared_ptr<ViewTracker> tracker;
+    if (auto scrollView = std::dynamic_pointer_cast<UIScrollView>(view))
+        tracker = ScrollTracker::create(scrollView);
+    else
+        tracker = ViewTracker::create(view);
+    tracker->setConditions(std::move(conditions));
+    tracker->setListener(listener);
+    view->setAssociatedObject(&s_trackerKey, tracker);
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "glimmerwell/Glimmerwell/ScrollState.h"
+#include "glimmerwell/Glimmerwell/ViewCondition.h"
+#include "glimmerwell/Glimmerwell/ViewabilityListener.h"
+#include "glimmerwell/Glimmerwell/WeakRef.h"
+#include "platform/foundation/KeyValueObserving.h"
+#include "platform/graphics/Geometry.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class CALayer;
+class UIView;
+
+// Measures how much of one tracked view is on screen. Trackers form a tree
+// that mirrors the view hierarchy with untracked views left out: a tracker's
+// parent is the tracker of its view's nearest tracked ancestor, and its
+// visible rectangle is its window rectangle clipped by the parent's visible
+// rectangle.
+//
+// Lifetime and threads: the view retains its tracker; the tracker holds its
+// view, listener and parent weakly and reaches its children only through weak
+// references. All tracker state lives on the viewability queue (QueueManager);
+// UIKit is read only on the main thread. Work in flight between the two holds
+// the tracker weakly and does nothing once it has gone, except the parent
+// lookup, which holds the tracker and then the parent it found until the
+// child is attached. removeNode() is the only operation that waits for the queue.
+class ViewTracker : public std::enable_shared_from_this<ViewTracker> {
+public:
+    // Main thread.
+    static std::shared_ptr<ViewTracker> create(const std::shared_ptr<UIView>& view);
+    virtual ~ViewTracker();
+
+    // Any thread.
+    std::shared_ptr<UIView> view() const { return m_view.lock(); }
+
+    // Any thread; the work runs on the viewability queue.
+    void addNode();
+    void removeNode();
+    void showTree();
+    void hideTree();
+    // The old conditions are reset; the new ones get the last measurement at
+    // once, if the tracker is visible and has measured, so that a condition
+    // that replaces a met one need not wait for the view to move.
+    void setConditions(std::vector<std::shared_ptr<ViewCondition>> conditions);
+    // Any thread; the listener is stored on the main queue.
+    void setListener(const std::shared_ptr<ViewabilityListener>& listener);
+
+    // The viewability queue.
+    virtual void updateViewability(const ScrollState& state);
+    virtual float visiblePercentage();
+    virtual void resetViewability();
+    virtual void addChild(const std::shared_ptr<ViewTracker>& child);
+    virtual void hideRecursively();
+    virtual void updateViewabilityRecursively(const ScrollState& state);
+    virtual void offset(CGPoint delta, const ScrollState& state);
+
+    // Any thread: what the application's activity notifications do.
+    void appWillResignActive();
+    void appDidBecomeActive();
+
+    // State, read on the viewability queue.
+    CGRect absoluteFrame() const { return m_absoluteFrame; }
+    CGRect visibleFrame() const { return m_visibleFrame; }
+    float lastPercentage() const { return m_lastPercentage; }
+    float maxPercentage() const { return m_maxPercentage; }
+    bool isVisible() const { return m_isVisible; }
+    std::shared_ptr<ViewTracker> parent() const { return m_parent.lock(); }
+    std::vector<std::shared_ptr<ViewTracker>> children() const;
+    const std::vector<std::shared_ptr<ViewCondition>>& conditions() const { return m_conditions; }
+
+protected:
+    // Main thread. Subclasses make themselves through adopt(), which runs init().
+    explicit ViewTracker(const std::shared_ptr<UIView>& view);
+    template <class T>
+    static std::shared_ptr<T> adopt(T* tracker)
+    {
+        std::shared_ptr<T> owned(tracker);
+        static_cast<ViewTracker*>(owned.get())->init();
+        return owned;
+    }
+    // Main thread, once the tracker is owned: observes the application's
+    // activity, attaches the tracker and observes the layer's geometry.
+    virtual void init();
+
+    // A key-value observation this tracker registered, on the thread that
+    // made the change. `object` identifies the observed object.
+    virtual void observeValue(const std::string& keyPath, const void* object, const KeyValueChange& change);
+    // Registers this tracker, held weakly, for `keyPath` of `object`;
+    // changes reach observeValue() with the object's address as KeyValueObservable.
+    void startObserving(KeyValueObservable& object, const std::string& keyPath);
+
+    // Main thread, right after the frame was read: what else to store with
+    // it. The block runs on the queue when the frame is stored, while the
+    // tracker is held.
+    virtual std::function<void()> readWithFrame();
+
+private:
+    // What refreshing the frame does with its descendants.
+    enum class Descendants { KeepHidden, Show };
+
+    // The queue: remeasures this tracker, then refreshes each live child's
+    // frame; hidden children are shown first when asked.
+    void refreshSubtree(Descendants descendants);
+    // Reads the view's window rectangle on the main thread; then, on the
+    // queue, stores it and remeasures the subtree if the tracker is visible.
+    void refreshFrame(Descendants descendants);
+    void attach();
+    void findParentTracker(std::function<void(const std::shared_ptr<ViewTracker>&)> completion);
+    void detachFromParent();
+    // Keeps the children that are alive and are not `child`.
+    void dropChildren(const ViewTracker* child);
+    void refreshAbsoluteFrame(std::function<void(bool refreshed)> completion);
+    void frameRefreshed(bool refreshed, Descendants descendants);
+    void layerGeometryChanged();
+    void notifyViewabilityStarted();
+    void notifyViewabilityEnded(float maxPercentage);
+    template <class Member>
+    void performWeakly(Member member);
+
+    std::weak_ptr<ViewabilityListener> m_listener; // main thread
+    const std::weak_ptr<UIView> m_view;
+    std::shared_ptr<CALayer> m_viewLayer;
+    float m_maxPercentage = -1;
+    CGRect m_absoluteFrame = CGRectZero;
+    CGRect m_visibleFrame = CGRectZero;
+    float m_lastPercentage = -1;
+    ScrollState m_lastState = ScrollState::idle();
+    std::vector<std::shared_ptr<ViewCondition>> m_conditions;
+    std::weak_ptr<ViewTracker> m_parent;
+    std::unordered_set<WeakRef<ViewTracker>> m_children;
+    bool m_isVisible = true;
+};
+
+// The tracker of a view, if it has one. Main thread.
+std::shared_ptr<ViewTracker> viewTracker(const UIView& view);
+
+// Gives the view a tracker (a ScrollTracker for a UIScrollView) with these
+// conditions and listener, or hands them to the tracker it already has. Does
+// nothing until tracking is switched on (Glimmer::ignite). Main thread.
+void trackView(const std::shared_ptr<UIView>& view, const std::shared_ptr<ViewabilityListener>& listener,
+    std::vector<std::shared_ptr<ViewCondition>> conditions);

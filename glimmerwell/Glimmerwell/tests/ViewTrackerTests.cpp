@@ -1,0 +1,275 @@
+#include "glimmerwell/Glimmerwell/tests/TrackingTestSupport.h"
+
+#include "glimmerwell/Glimmerwell/ScrollTracker.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScrollView.h"
+
+using namespace glimmertest;
+
+namespace {
+
+using ViewTrackerTest = TrackingTest;
+
+} // namespace
+
+TEST(ViewTrackerBeforeIgnite, TrackViewDoesNothingNowOrLater)
+{
+    TestEnvironment env;
+    auto view = UIView::create(CGRectMake(0, 0, 10, 10));
+    trackView(view, nullptr, {});
+    EXPECT_EQ(viewTracker(*view), nullptr);
+    Glimmer::ignite();
+    env.runUntilIdle();
+    EXPECT_EQ(viewTracker(*view), nullptr) << "calls made while tracking was off are not replayed";
+    trackView(view, nullptr, {});
+    EXPECT_NE(viewTracker(*view), nullptr);
+}
+
+TEST_F(ViewTrackerTest, ASecondTrackViewKeepsTheTrackerAndResetsTheOldConditions)
+{
+    auto first = std::make_shared<RecordingCondition>();
+    auto view = addTracked(root->view(), CGRectMake(0, 0, 100, 100), "view", { first });
+    auto tracker = viewTracker(*view);
+    first->take();
+
+    auto second = std::make_shared<RecordingCondition>();
+    auto otherListener = std::make_shared<RecordingListener>();
+    trackView(view, otherListener, { second });
+    env.runUntilIdle();
+    EXPECT_EQ(viewTracker(*view), tracker);
+    EXPECT_EQ(first->take(), Log { "reset" });
+    EXPECT_EQ(second->take(), Log { "idle 100" }) << "the new condition judges the last measurement at once";
+    listener->log.clear();
+    onQueue([&] { EXPECT_EQ(tracker->conditions(), std::vector<std::shared_ptr<ViewCondition>> { second }); });
+
+    tracker->hideTree();
+    env.runUntilIdle();
+    EXPECT_TRUE(listener->log.empty());
+    EXPECT_EQ(otherListener->log.size(), 1u) << "the new listener hears the reset";
+
+    auto scrollView = UIScrollView::create(CGRectMake(0, 0, 100, 100));
+    root->view()->addSubview(scrollView);
+    trackView(scrollView, nullptr, {});
+    auto scrollTracker = viewTracker(*scrollView);
+    EXPECT_NE(std::dynamic_pointer_cast<ScrollTracker>(scrollTracker), nullptr);
+    trackView(scrollView, nullptr, { second });
+    EXPECT_EQ(viewTracker(*scrollView), scrollTracker);
+}
+
+TEST_F(ViewTrackerTest, ChildrenAreClippedByTheirParentsVisibleRectangle)
+{
+    struct Case {
+        CGRect frame;
+        float expected;
+    };
+    // The root screen is 390 x 844 at the origin.
+    const Case cases[] = {
+        { CGRectMake(0, 0, 100, 100), 100 },
+        { CGRectMake(340, 0, 100, 100), 50 },
+        { CGRectMake(-30, 0, 100, 100), 70 },
+        { CGRectMake(400, 0, 100, 100), 0 },
+        { CGRectMake(0, 900, 100, 100), 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.frame);
+        auto view = addTracked(root->view(), c.frame, "view");
+        EXPECT_FLOAT_EQ(percentageOf(view), c.expected);
+        view->removeFromSuperview();
+    }
+
+    auto container = addTracked(root->view(), CGRectMake(0, 744, 200, 200), "container"); // half off screen
+    auto inner = addTracked(container, CGRectMake(0, 50, 100, 100), "inner");
+    EXPECT_FLOAT_EQ(percentageOf(container), 50);
+    EXPECT_FLOAT_EQ(percentageOf(inner), 50) << "clipped by the container's visible part, not its bounds";
+}
+
+TEST_F(ViewTrackerTest, UntrackedAncestorsDoNotClip)
+{
+    auto untracked = UIView::create(CGRectMake(0, 0, 50, 50));
+    untracked->setClipsToBounds(true);
+    root->view()->addSubview(untracked);
+    auto view = addTracked(untracked, CGRectMake(0, 0, 100, 100), "view");
+    EXPECT_FLOAT_EQ(percentageOf(view), 100);
+    auto tracker = viewTracker(*view);
+    EXPECT_EQ(onQueue([&] { return tracker->parent(); }), viewTracker(*root->view()));
+}
+
+TEST_F(ViewTrackerTest, AZeroAreaFrameMeasuresZeroAndKeepsTheOldVisibleRectangle)
+{
+    auto container = addTracked(root->view(), CGRectMake(0, 0, 200, 200), "container");
+    auto inner = addTracked(container, CGRectMake(0, 0, 100, 100), "inner");
+    auto tracker = viewTracker(*container);
+    ASSERT_FLOAT_EQ(percentageOf(container), 100);
+
+    container->setFrame(CGRectMake(0, 0, 0, 200));
+    env.runUntilIdle();
+    EXPECT_FLOAT_EQ(percentageOf(container), 0);
+    EXPECT_EQ(onQueue([&] { return tracker->visibleFrame(); }), CGRectMake(0, 0, 200, 200));
+    inner->setFrame(CGRectMake(100, 0, 100, 100));
+    env.runUntilIdle();
+    EXPECT_FLOAT_EQ(percentageOf(inner), 100) << "children go on clipping against the old rectangle";
+}
+
+TEST_F(ViewTrackerTest, NoticesFollowTheRiseAboveAndTheFallToZero)
+{
+    // 100 x 100 at x = 390 - visible width.
+    auto view = addTracked(root->view(), CGRectMake(390, 0, 100, 100), "view");
+    auto showWidth = [&](double width) {
+        view->setFrame(CGRectMake(390 - width, 0, 100, 100));
+        env.runUntilIdle();
+    };
+    EXPECT_TRUE(listener->log.empty());
+    showWidth(30);
+    EXPECT_EQ(listener->log, Log { "start view" });
+    showWidth(50);
+    EXPECT_EQ(listener->log, Log { "start view" });
+    showWidth(0);
+    EXPECT_EQ(listener->log, (Log { "start view", "end view 50" }));
+    showWidth(20);
+    showWidth(0);
+    EXPECT_EQ(listener->log, (Log { "start view", "end view 50", "start view", "end view 50" })) << "the maximum is never reset";
+}
+
+TEST_F(ViewTrackerTest, ScrollingMeasurementsThatChangeNothingEvaluateNoCondition)
+{
+    auto condition = std::make_shared<RecordingCondition>();
+    auto view = addTracked(root->view(), CGRectMake(0, 0, 100, 100), "view", { condition });
+    auto tracker = viewTracker(*view);
+    condition->take();
+    onQueue([&] {
+        tracker->updateViewability(ScrollState::scrolling(CGPointMake(0, 1)));
+        tracker->updateViewability(ScrollState::idle());
+        tracker->updateViewability(ScrollState::idle());
+    });
+    EXPECT_EQ(condition->take(), (Log { "idle 100", "idle 100" }));
+}
+
+TEST_F(ViewTrackerTest, HidingResetsDescendantsFirstAndAlwaysSendsAnEndNotice)
+{
+    auto container = addTracked(root->view(), CGRectMake(0, 0, 200, 200), "container");
+    auto inner = addTracked(container, CGRectMake(0, 0, 100, 100), "inner");
+    listener->log.clear();
+
+    viewTracker(*container)->hideTree();
+    env.runUntilIdle();
+    EXPECT_EQ(listener->log, (Log { "end inner 100", "end container 100" }));
+    viewTracker(*container)->hideTree();
+    env.runUntilIdle();
+    EXPECT_EQ(listener->log.size(), 4u) << "a second hide ends again";
+
+    auto detached = UIView::create(CGRectMake(0, 0, 10, 10));
+    track(detached, "never measured");
+    viewTracker(*detached)->hideTree();
+    env.runUntilIdle();
+    EXPECT_EQ(listener->log.back(), "end never measured -1");
+}
+
+TEST_F(ViewTrackerTest, ShowingRevealsHiddenDescendantsButALayerChangeDoesNot)
+{
+    auto conditionOfInner = std::make_shared<RecordingCondition>();
+    auto container = addTracked(root->view(), CGRectMake(0, 0, 200, 200), "container");
+    auto inner = addTracked(container, CGRectMake(0, 0, 100, 100), "inner", { conditionOfInner });
+    auto containerTracker = viewTracker(*container);
+    auto innerTracker = viewTracker(*inner);
+    containerTracker->hideTree();
+    env.runUntilIdle();
+    conditionOfInner->take();
+    listener->log.clear();
+
+    // Only the container itself is visible again: its layer change must not reveal the child.
+    onQueue([&] { EXPECT_FALSE(containerTracker->isVisible()); });
+    containerTracker->showTree();
+    env.runUntilIdle();
+    EXPECT_EQ(listener->log, (Log { "start container", "start inner" }));
+    EXPECT_EQ(conditionOfInner->take(), Log { "idle 100" });
+
+    innerTracker->hideTree();
+    env.runUntilIdle();
+    conditionOfInner->take();
+    container->setFrame(CGRectMake(10, 0, 200, 200));
+    env.runUntilIdle();
+    onQueue([&] { EXPECT_FALSE(innerTracker->isVisible()); });
+    EXPECT_TRUE(conditionOfInner->take().empty()) << "a hidden child is not measured by a layer change above it";
+}
+
+TEST_F(ViewTrackerTest, ResigningActiveEndsEveryTrackerAndBecomingActiveRemeasures)
+{
+    auto condition = std::make_shared<RecordingCondition>();
+    auto onScreen = addTracked(root->view(), CGRectMake(0, 0, 100, 100), "on", { condition });
+    auto offScreen = addTracked(root->view(), CGRectMake(0, 900, 100, 100), "off");
+    condition->take();
+    auto app = UIApplication::sharedApplication();
+    app->becomeActive();
+    env.runUntilIdle();
+    condition->take();
+    listener->log.clear();
+
+    app->resignActive();
+    env.runUntilIdle();
+    std::sort(listener->log.begin(), listener->log.end());
+    EXPECT_EQ(listener->log, (Log { "end off 0", "end on 100", "end root 100" }));
+    EXPECT_EQ(condition->take(), Log { "idle 0" });
+    listener->log.clear();
+
+    app->becomeActive();
+    env.runUntilIdle();
+    std::sort(listener->log.begin(), listener->log.end());
+    EXPECT_EQ(listener->log, (Log { "start on", "start root" }));
+    EXPECT_EQ(condition->take(), Log { "idle 100" });
+}
+
+TEST_F(ViewTrackerTest, RemovingDetachesSilentlyAndTheTrackerThenClipsAgainstItself)
+{
+    auto container = addTracked(root->view(), CGRectMake(0, 744, 200, 200), "container");
+    auto inner = addTracked(container, CGRectMake(0, 0, 200, 200), "inner");
+    EXPECT_FLOAT_EQ(percentageOf(inner), 50);
+    auto innerTracker = viewTracker(*inner);
+    auto containerTracker = viewTracker(*container);
+    listener->log.clear();
+
+    inner->removeFromSuperview(); // the hook's removeNode waits for the queue
+    EXPECT_EQ(onQueue([&] { return innerTracker->parent(); }), nullptr);
+    EXPECT_TRUE(onQueue([&] { return containerTracker->children().empty(); }));
+    env.runUntilIdle();
+    EXPECT_TRUE(listener->log.empty());
+    onQueue([&] { EXPECT_FLOAT_EQ(innerTracker->visiblePercentage(), 100); });
+}
+
+TEST_F(ViewTrackerTest, AViewMovedDirectlyKeepsItsOldParentTracker)
+{
+    auto first = addTracked(root->view(), CGRectMake(0, 0, 100, 100), "first");
+    auto second = addTracked(root->view(), CGRectMake(100, 0, 100, 100), "second");
+    auto view = addTracked(first, CGRectMake(0, 0, 10, 10), "view");
+    second->addSubview(view);
+    env.runUntilIdle();
+    auto tracker = viewTracker(*view);
+    EXPECT_EQ(onQueue([&] { return tracker->parent(); }), viewTracker(*first));
+}
+
+TEST_F(ViewTrackerTest, AnAncestorTrackedLaterDoesNotAdoptExistingTrackers)
+{
+    auto container = UIView::create(CGRectMake(0, 0, 200, 200));
+    root->view()->addSubview(container);
+    auto inner = addTracked(container, CGRectMake(0, 0, 100, 100), "inner");
+    track(container, "container");
+    auto innerTracker = viewTracker(*inner);
+    EXPECT_EQ(onQueue([&] { return innerTracker->parent(); }), viewTracker(*root->view()));
+}
+
+TEST_F(ViewTrackerTest, AReleasedViewTakesItsTrackerAndPendingNoticesWithIt)
+{
+    auto container = addTracked(root->view(), CGRectMake(0, 0, 200, 200), "container");
+    auto view = addTracked(container, CGRectMake(0, 0, 100, 100), "view");
+    std::weak_ptr<ViewTracker> tracker = viewTracker(*view);
+    listener->log.clear();
+
+    viewTracker(*view)->hideTree(); // its end notice is still to be delivered
+    onQueue([] { });
+    view->removeFromSuperview();
+    view.reset();
+    env.runUntilIdle();
+    EXPECT_TRUE(tracker.expired());
+    EXPECT_TRUE(listener->log.empty());
+    auto containerTracker = viewTracker(*container);
+    EXPECT_TRUE(onQueue([&] { return containerTracker->children().empty(); }));
+}
