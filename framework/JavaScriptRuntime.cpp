@@ -3,6 +3,7 @@
 #include "framework/JavaScriptTimers.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
+#include "platform/foundation/UTF8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,37 +66,14 @@ std::u16string utf16FromUTF8(std::string_view text)
 {
     std::u16string out;
     out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = 0;
-        uint32_t codePoint = 0;
-        if (lead < 0x80) {
-            length = 1;
-            codePoint = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            codePoint = lead & 0x07;
-        }
-        bool valid = length > 0 && i + length <= text.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        const uint32_t minimum[] = { 0, 0, 0x80, 0x800, 0x10000 };
-        valid = valid && codePoint >= minimum[length] && codePoint <= 0x10FFFF && !(codePoint >= 0xD800 && codePoint <= 0xDFFF);
-        if (!valid) {
+    for (size_t i = 0; i < text.size();) {
+        auto decoded = decodeUTF8At(text, i);
+        if (!decoded) {
             out += static_cast<char16_t>(kReplacementCharacter);
             ++i;
             continue;
         }
+        char32_t codePoint = decoded->codePoint;
         if (codePoint >= 0x10000) {
             codePoint -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (codePoint >> 10));
@@ -103,7 +81,7 @@ std::u16string utf16FromUTF8(std::string_view text)
         } else {
             out += static_cast<char16_t>(codePoint);
         }
-        i += length;
+        i += decoded->length;
     }
     return out;
 }

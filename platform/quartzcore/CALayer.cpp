@@ -129,34 +129,39 @@ void CALayer::insertSublayer(const std::shared_ptr<CALayer>& sublayer, long inde
     auto layer = sublayer; // the argument may live in the old superlayer's list
     if (!layer)
         return;
-    if (layer.get() == this || isDescendantOf(*layer))
-        fatal("CALayer: a layer cannot become a sublayer of itself or of its own sublayers");
-    layer->removeFromSuperlayer();
+    takeFromSuperlayer(*layer);
     insertAt(layer, static_cast<size_t>(std::clamp<long>(index, 0, static_cast<long>(m_sublayers.size()))));
 }
 
 void CALayer::insertSublayerBelow(const std::shared_ptr<CALayer>& sublayer, const std::shared_ptr<CALayer>& sibling)
 {
-    auto layer = sublayer; // the argument may live in the old superlayer's list
-    if (!layer || layer == sibling)
-        return;
-    if (layer.get() == this || isDescendantOf(*layer))
-        fatal("CALayer: a layer cannot become a sublayer of itself or of its own sublayers");
-    layer->removeFromSuperlayer();
-    auto found = std::find(m_sublayers.begin(), m_sublayers.end(), sibling);
-    insertAt(layer, found == m_sublayers.end() ? 0 : static_cast<size_t>(found - m_sublayers.begin()));
+    insertBeside(sublayer, sibling, Side::Below);
 }
 
 void CALayer::insertSublayerAbove(const std::shared_ptr<CALayer>& sublayer, const std::shared_ptr<CALayer>& sibling)
 {
+    insertBeside(sublayer, sibling, Side::Above);
+}
+
+void CALayer::insertBeside(const std::shared_ptr<CALayer>& sublayer, const std::shared_ptr<CALayer>& sibling, Side side)
+{
     auto layer = sublayer; // the argument may live in the old superlayer's list
     if (!layer || layer == sibling)
         return;
-    if (layer.get() == this || isDescendantOf(*layer))
-        fatal("CALayer: a layer cannot become a sublayer of itself or of its own sublayers");
-    layer->removeFromSuperlayer();
+    takeFromSuperlayer(*layer);
     auto found = std::find(m_sublayers.begin(), m_sublayers.end(), sibling);
-    insertAt(layer, found == m_sublayers.end() ? m_sublayers.size() : static_cast<size_t>(found - m_sublayers.begin()) + 1);
+    // A sibling that is not ours puts the layer at the bottom (below) or the top (above).
+    if (found == m_sublayers.end())
+        insertAt(layer, side == Side::Below ? 0 : m_sublayers.size());
+    else
+        insertAt(layer, static_cast<size_t>(found - m_sublayers.begin()) + (side == Side::Above ? 1 : 0));
+}
+
+void CALayer::takeFromSuperlayer(CALayer& layer)
+{
+    if (&layer == this || isDescendantOf(layer))
+        fatal("CALayer: a layer cannot become a sublayer of itself or of its own sublayers");
+    layer.removeFromSuperlayer();
 }
 
 void CALayer::insertAt(const std::shared_ptr<CALayer>& layer, size_t index)

@@ -75,6 +75,10 @@ protected:
 
 private:
     void insertAt(const std::shared_ptr<CALayer>& layer, size_t index);
+    enum class Side { Below, Above };
+    void insertBeside(const std::shared_ptr<CALayer>& layer, const std::shared_ptr<CALayer>& sibling, Side side);
+    // Leaves `layer` without a superlayer, ready to become ours.
+    void takeFromSuperlayer(CALayer& layer);
     CGPoint toSuperlayer(CGPoint point) const;
     CGPoint fromSuperlayer(CGPoint point) const;
     static CGPoint convert(CGPoint point, const CALayer& from, const CALayer& to);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/TestEnvironment.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/graphics/tests/GeometryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,6 @@
 #include <vector>
 
 namespace {
-
-void expectNear(CGPoint actual, CGPoint expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-9) << actual;
-    EXPECT_NEAR(actual.y, expected.y, 1e-9) << actual;
-}
-
-void expectNear(CGRect actual, CGRect expected)
-{
-    EXPECT_NEAR(actual.origin.x, expected.origin.x, 1e-9) << actual;
-    EXPECT_NEAR(actual.origin.y, expected.origin.y, 1e-9) << actual;
-    EXPECT_NEAR(actual.size.width, expected.size.width, 1e-9) << actual;
-    EXPECT_NEAR(actual.size.height, expected.size.height, 1e-9) << actual;
-}
 
 using Log = std::vector<std::string>;
 
