@@ -86,6 +86,8 @@ Fetched download(const std::string& url)
     Fetched fetched;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    // A redirect may not take the bundle, which is code we run, off TLS.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     // No signals: the download runs on a pool thread of a threaded process.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
@@ -102,6 +104,11 @@ Fetched download(const std::string& url)
     return fetched;
 }
 
+bool isLoopbackHost(const std::string& host)
+{
+    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
 Fetched fetchBundle(const std::string& text)
 {
     auto url = NSURL::URLWithString(text);
@@ -110,8 +117,14 @@ Fetched fetchBundle(const std::string& text)
     if (url->isFileURL())
         return readFile(url->path());
     const auto scheme = url->scheme();
-    if (scheme == "http" || scheme == "https")
+    if (scheme == "https")
         return download(text);
+    // The bundle is code we run: in the clear only from this machine (a development server).
+    if (scheme == "http") {
+        if (!isLoopbackHost(url->host()))
+            return { {}, "refusing plain http from \"" + url->host() + "\": bundles from other hosts must use https" };
+        return download(text);
+    }
     return { {}, "unsupported URL scheme \"" + scheme + "\"" };
 }
 

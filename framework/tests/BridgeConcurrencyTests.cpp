@@ -227,6 +227,7 @@ TEST_F(BridgeTest, BundleFailuresAreReportedOnStandardErrorAndInTheState)
         { "syntax error", writeBundle("broken.js", "var ok = 1;\nfunction (\n"), "SyntaxError" },
         { "exception", throws, "ReferenceError: Can't find variable: undefinedFunction (" + throws + ":3)" },
         { "unsupported scheme", "ftp://example.invalid/bundle.js", "unsupported URL scheme \"ftp\"" },
+        { "plain http from elsewhere", "http://bundles.example.invalid/app.js", "refusing plain http from \"bundles.example.invalid\"" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
