@@ -17,7 +17,8 @@ $(BUILD)/debug/Makefile:
 build: setup $(BUILD)/debug/Makefile
 	cmake --build $(BUILD)/debug -j $(JOBS)
 
-run: build
+run: setup $(BUILD)/debug/Makefile
+	cmake --build $(BUILD)/debug -j $(JOBS) --target vorn
 	$(BUILD)/debug/Vorn/vorn $(RUN_ARGS)
 
 # The whole suite three times: a normal build, address+undefined sanitizers,
