@@ -3,6 +3,7 @@
 #include "framework/Bridge.h"
 #include "framework/JavaScriptRuntime.h"
 #include "framework/ModuleRegistry.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/services/UIImpactFeedbackGenerator.h"
 
 VORN_EXPORT_MODULE(SimpleJsi);
@@ -14,23 +15,24 @@ SimpleJsi::SimpleJsi()
 
 bool SimpleJsi::install()
 {
-    auto bridge = Bridge::current();
-    if (!bridge)
+    auto bridge = this->bridge();
+    // Another bridge's runtime is not ours to touch from this thread.
+    if (!bridge || !bridge->javaScriptQueue()->isCurrent())
         return false;
-    _runtime = bridge->runtime();
-    if (!_runtime)
+    JavaScriptRuntime* runtime = bridge->runtime();
+    if (!runtime)
         return false;
     impactFeedbackGenerator = std::make_unique<UIImpactFeedbackGenerator>(UIImpactFeedbackStyle::Light);
 
     // The function holds the module strongly: it plays the module's newest generator.
     auto self = std::static_pointer_cast<SimpleJsi>(shared_from_this());
-    auto haptic = _runtime->createFunction("haptic", 0, [self](JavaScriptRuntime& runtime, const JSValue&, std::span<const JSValue>) {
+    auto haptic = runtime->createFunction("haptic", 0, [self](JavaScriptRuntime& runtime, const JSValue&, std::span<const JSValue>) {
         self->haptic();
         return runtime.undefined();
     });
-    auto object = _runtime->createObject();
-    _runtime->setProperty(object, "haptic", haptic);
-    _runtime->setGlobalProperty("simpleJsi", object);
+    auto object = runtime->createObject();
+    runtime->setProperty(object, "haptic", haptic);
+    runtime->setGlobalProperty("simpleJsi", object);
     return true;
 }
 

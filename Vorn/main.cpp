@@ -1,4 +1,6 @@
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/uikit/UIApplication.h"
@@ -25,9 +27,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--run-for" && i + 1 < argc) {
+            const char* text = argv[++i];
             char* end = nullptr;
-            runFor = std::strtod(argv[++i], &end);
-            if (*end != '\0' || runFor < 0) {
+            runFor = std::strtod(text, &end);
+            if (end == text || *end != '\0' || !isFiniteNonNegative(runFor)) {
+                std::fprintf(stderr, "vorn: --run-for takes a finite, non-negative number of seconds, not \"%s\"\n", text);
                 usage();
                 return 2;
             }
@@ -38,6 +42,9 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+
+    // The process's one environment, for the rest of its life.
+    Environment::install(Environment::create(std::make_shared<RealClock>()));
 
     auto& settings = Settings::shared();
     if (!settingsFile.empty() && !settings.applyFile(settingsFile)) {

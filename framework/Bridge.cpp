@@ -6,10 +6,10 @@
 #include "framework/ModuleRegistry.h"
 #include "framework/UIManager.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
-#include "platform/foundation/TestEnvironment.h"
 #include "platform/foundation/URL.h"
 
 #include <curl/curl.h>
@@ -40,17 +40,21 @@ struct Bridge::BundleLoad {
 
 namespace {
 
-std::mutex s_currentMutex;
-std::shared_ptr<Bridge> s_current;
-
-const bool s_resetHookAdded = [] {
-    TestEnvironment::addResetHook([] {
-        if (auto bridge = Bridge::current())
+// The bridge set up last, until the environment goes: then it is invalidated.
+struct CurrentBridge {
+    ~CurrentBridge()
+    {
+        if (auto bridge = std::exchange(current, nullptr))
             bridge->invalidate();
-        Bridge::setCurrent(nullptr);
-    });
-    return true;
-}();
+    }
+    std::mutex mutex;
+    std::shared_ptr<Bridge> current;
+};
+
+CurrentBridge& currentBridge()
+{
+    return Environment::current().shared<CurrentBridge>();
+}
 
 struct Fetched {
     std::string source;
@@ -135,47 +139,6 @@ void writeError(const std::string& line)
     std::fflush(stderr);
 }
 
-// Waits for a value made on another thread. On the main thread it keeps
-// draining the main queue, since the other side may wait on the main queue.
-template <typename T>
-class Rendezvous {
-public:
-    void finish(T value)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_value = std::move(value);
-            m_done = true;
-        }
-        m_changed.notify_all();
-        dispatch::wakeMainQueue();
-    }
-
-    T wait()
-    {
-        if (isMainThread()) {
-            for (;;) {
-                dispatch::drainMainQueue();
-                {
-                    std::lock_guard lock(m_mutex);
-                    if (m_done)
-                        return std::move(m_value);
-                }
-                dispatch::waitForMainQueue(1.0);
-            }
-        }
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_done; });
-        return std::move(m_value);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_done = false;
-    T m_value {};
-};
-
 } // namespace
 
 std::shared_ptr<Bridge> Bridge::create()
@@ -217,16 +180,18 @@ Bridge::~Bridge()
 
 std::shared_ptr<Bridge> Bridge::current()
 {
-    std::lock_guard lock(s_currentMutex);
-    return s_current;
+    auto& slot = currentBridge();
+    std::lock_guard lock(slot.mutex);
+    return slot.current;
 }
 
 void Bridge::setCurrent(std::shared_ptr<Bridge> bridge)
 {
+    auto& slot = currentBridge();
     std::shared_ptr<Bridge> previous;
     {
-        std::lock_guard lock(s_currentMutex);
-        previous = std::exchange(s_current, std::move(bridge));
+        std::lock_guard lock(slot.mutex);
+        previous = std::exchange(slot.current, std::move(bridge));
     }
     // `previous` may be the last reference; it goes outside the lock.
 }
@@ -274,9 +239,10 @@ void Bridge::invalidate()
         uiManager = m_uiManager;
     }
     {
-        std::lock_guard lock(s_currentMutex);
-        if (s_current == self)
-            s_current.reset();
+        auto& slot = currentBridge();
+        std::lock_guard lock(slot.mutex);
+        if (slot.current == self)
+            slot.current.reset();
     }
     if (registry)
         registry->invalidate();
@@ -353,13 +319,17 @@ Value Bridge::evaluate(const std::string& script)
     if (m_javaScriptQueue->isCurrent())
         return run(*m_host, script);
 
-    auto rendezvous = std::make_shared<Rendezvous<Value>>();
+    // The main thread keeps its queue running: the script may wait on it.
+    auto result = std::make_shared<Value>();
+    auto done = DispatchSignal::create();
     std::weak_ptr<JavaScriptHost> weakHost = m_host;
-    m_javaScriptQueue->async([weakHost, script, rendezvous, run] {
-        auto host = weakHost.lock();
-        rendezvous->finish(host ? run(*host, script) : Value());
+    m_javaScriptQueue->async([weakHost, script, result, run, handle = done->handle()] {
+        if (auto host = weakHost.lock())
+            *result = run(*host, script);
+        handle->fire();
     });
-    return rendezvous->wait();
+    done->wait(DispatchSignal::WhileWaiting::RunMainQueue);
+    return std::move(*result);
 }
 
 void Bridge::loadBundle(const std::string& url, BundleCompletion completion)

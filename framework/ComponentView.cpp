@@ -1,13 +1,16 @@
 #include "framework/ComponentView.h"
 
+#include "platform/foundation/Environment.h"
 #include "platform/uikit/HookList.h"
 
 namespace {
 
 HookList<ComponentView::InitHook>& initHooks()
 {
-    static auto* hooks = new HookList<ComponentView::InitHook>;
-    return *hooks;
+    struct Hooks {
+        HookList<ComponentView::InitHook> list;
+    };
+    return Environment::current().shared<Hooks>().list;
 }
 
 } // namespace

@@ -63,13 +63,13 @@ JSValue JavaScriptTimers::set(JavaScriptRuntime& runtime, std::span<const JSValu
         milliseconds = 0;
     milliseconds = std::min(milliseconds, kMaximumDelayMilliseconds);
 
-    Timer timer { runtime.protect(*callback), {}, repeats, milliseconds / 1000.0, 0, m_nesting + 1 };
+    Timer timer { runtime.protect(*callback), {}, repeats, durationFromSeconds(milliseconds / 1000.0), {}, m_nesting + 1 };
     for (size_t i = 2; i < arguments.size(); ++i)
         timer.arguments.push_back(runtime.protect(arguments[i]));
-    timer.deadline = mediaTime() + clampedDelay(timer.delay, timer.nesting);
+    timer.deadline = saturatingAdd(Clock::current().now(), clampedDelay(timer.delay, timer.nesting));
 
     const int id = m_nextId++;
-    const double deadline = timer.deadline;
+    const TimePoint deadline = timer.deadline;
     m_timers.emplace(id, std::move(timer));
     schedule(id, deadline);
     return runtime.number(id);
@@ -85,14 +85,14 @@ void JavaScriptTimers::clear(JavaScriptRuntime&, const JSValue& id)
     m_timers.erase(static_cast<int>(number));
 }
 
-double JavaScriptTimers::clampedDelay(double delay, int nesting) const
+Duration JavaScriptTimers::clampedDelay(Duration delay, int nesting) const
 {
     if (nesting > kMaximumUnclampedNesting)
         return std::max(delay, kMinimumNestedDelay);
     return delay;
 }
 
-void JavaScriptTimers::schedule(int id, double deadline)
+void JavaScriptTimers::schedule(int id, TimePoint deadline)
 {
     std::weak_ptr<JavaScriptTimers> weakThis = weak_from_this();
     m_queue->at(deadline, [weakThis, id] {
@@ -119,7 +119,7 @@ void JavaScriptTimers::fire(int id)
     if (found->second.repeats == Repeats::Yes) {
         auto& timer = found->second;
         timer.nesting += 1;
-        timer.deadline = std::max(timer.deadline + clampedDelay(timer.delay, timer.nesting), mediaTime());
+        timer.deadline = std::max(saturatingAdd(timer.deadline, clampedDelay(timer.delay, timer.nesting)), Clock::current().now());
         schedule(id, timer.deadline);
     } else {
         m_timers.erase(found);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/JSValue.h"
+#include "platform/foundation/Time.h"
 
 #include <map>
 #include <memory>
@@ -15,7 +16,7 @@ class JavaScriptRuntime;
 // As in browsers, timers nested more than five deep run no sooner than 4 ms.
 class JavaScriptTimers : public std::enable_shared_from_this<JavaScriptTimers> {
 public:
-    static constexpr double kMinimumNestedDelay = 0.004;
+    static constexpr Duration kMinimumNestedDelay = std::chrono::milliseconds(4);
     static constexpr int kMaximumUnclampedNesting = 5;
 
     JavaScriptTimers(std::weak_ptr<JavaScriptRuntime> runtime, std::shared_ptr<DispatchQueue> queue);
@@ -30,16 +31,16 @@ private:
         ProtectedJSValue callback;
         std::vector<ProtectedJSValue> arguments;
         Repeats repeats;
-        double delay;
-        double deadline;
+        Duration delay;
+        TimePoint deadline;
         int nesting;
     };
 
     JSValue set(JavaScriptRuntime& runtime, std::span<const JSValue> arguments, Repeats repeats, const char* name);
     void clear(JavaScriptRuntime& runtime, const JSValue& id);
-    void schedule(int id, double deadline);
+    void schedule(int id, TimePoint deadline);
     void fire(int id);
-    double clampedDelay(double delay, int nesting) const;
+    Duration clampedDelay(Duration delay, int nesting) const;
 
     std::weak_ptr<JavaScriptRuntime> m_runtime;
     std::shared_ptr<DispatchQueue> m_queue;

@@ -1,5 +1,6 @@
 #include "framework/ScrollComponentView.h"
 
+#include "platform/foundation/Environment.h"
 #include "framework/Bridge.h"
 #include "framework/ModuleRegistry.h"
 #include "framework/ViewManager.h"
@@ -13,8 +14,10 @@ namespace {
 
 HookList<ScrollComponentView::InitHook>& initHooks()
 {
-    static auto* hooks = new HookList<ScrollComponentView::InitHook>;
-    return *hooks;
+    struct Hooks {
+        HookList<ScrollComponentView::InitHook> list;
+    };
+    return Environment::current().shared<Hooks>().list;
 }
 
 class ScrollViewManager : public ViewManager {

@@ -1,6 +1,6 @@
 #include "framework/Utilities.h"
 
-#include "platform/foundation/TestEnvironment.h"
+#include "platform/foundation/Environment.h"
 #include "platform/uikit/UIScreen.h"
 
 #include <cmath>
@@ -17,15 +17,7 @@ struct NativeLog {
 
 NativeLog& nativeLog()
 {
-    static auto* log = [] {
-        auto* made = new NativeLog;
-        TestEnvironment::addResetHook([made] {
-            std::lock_guard lock(made->mutex);
-            made->entries.clear();
-        });
-        return made;
-    }();
-    return *log;
+    return Environment::current().shared<NativeLog>();
 }
 
 std::string formatted(const char* format, va_list arguments)

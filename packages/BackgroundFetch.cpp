@@ -2,16 +2,11 @@
 
 #include "packages/PackageLog.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "platform/foundation/Environment.h"
 
 BackgroundFetch& BackgroundFetch::sharedInstance()
 {
-    static auto* instance = [] {
-        auto* made = new BackgroundFetch;
-        TestEnvironment::addResetHook([made] { made->m_launched = false; });
-        return made;
-    }();
-    return *instance;
+    return Environment::current().shared<BackgroundFetch>();
 }
 
 void BackgroundFetch::didFinishLaunching()

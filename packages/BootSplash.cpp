@@ -2,19 +2,18 @@
 
 #include "packages/PackageLog.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "platform/foundation/Environment.h"
 #include "platform/uikit/UIView.h"
 
 namespace {
 
+struct Splash {
+    std::weak_ptr<UIView> view;
+};
+
 std::weak_ptr<UIView>& splashSlot()
 {
-    static auto* slot = [] {
-        auto* made = new std::weak_ptr<UIView>;
-        TestEnvironment::addResetHook([made] { made->reset(); });
-        return made;
-    }();
-    return *slot;
+    return Environment::current().shared<Splash>().view;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "packages/LaunchAttribution.h"
 
 #include "packages/PackageLog.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "platform/foundation/Environment.h"
 
 #include <mutex>
 
@@ -15,15 +15,7 @@ struct Started {
 
 Started& started()
 {
-    static auto* state = [] {
-        auto* made = new Started;
-        TestEnvironment::addResetHook([made] {
-            std::lock_guard lock(made->mutex);
-            made->instance.reset();
-        });
-        return made;
-    }();
-    return *state;
+    return Environment::current().shared<Started>();
 }
 
 } // namespace

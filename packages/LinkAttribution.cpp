@@ -1,13 +1,13 @@
 #include "packages/LinkAttribution.h"
 
+#include "platform/foundation/Environment.h"
 #include "packages/PackageLog.h"
 #include "platform/foundation/URL.h"
 #include "platform/uikit/NSUserActivity.h"
 
 LinkAttribution& LinkAttribution::shared()
 {
-    static auto* instance = new LinkAttribution;
-    return *instance;
+    return Environment::current().shared<LinkAttribution>();
 }
 
 bool LinkAttribution::continueUserActivity(const std::shared_ptr<NSUserActivity>& activity, const RestorationHandler&)

@@ -1,17 +1,12 @@
 #include "packages/PackageLog.h"
 
-#include "platform/foundation/TestEnvironment.h"
+#include "platform/foundation/Environment.h"
 
 #include <cstdio>
 
 PackageLog& PackageLog::shared()
 {
-    static auto* log = [] {
-        auto* instance = new PackageLog;
-        TestEnvironment::addResetHook([instance] { instance->clear(); });
-        return instance;
-    }();
-    return *log;
+    return Environment::current().shared<PackageLog>();
 }
 
 void PackageLog::record(const std::string& package, const std::string& what)

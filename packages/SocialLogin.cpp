@@ -1,5 +1,6 @@
 #include "packages/SocialLogin.h"
 
+#include "platform/foundation/Environment.h"
 #include "packages/PackageLog.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URL.h"
@@ -17,8 +18,7 @@ bool claims(const std::string& package, const std::string& scheme, const std::sh
 
 SocialLoginDelegate& SocialLoginDelegate::shared()
 {
-    static auto* instance = new SocialLoginDelegate;
-    return *instance;
+    return Environment::current().shared<SocialLoginDelegate>();
 }
 
 bool SocialLoginDelegate::openURL(UIApplication&, const std::shared_ptr<NSURL>& url, const Value&)
@@ -28,8 +28,7 @@ bool SocialLoginDelegate::openURL(UIApplication&, const std::shared_ptr<NSURL>& 
 
 SocialSignIn& SocialSignIn::sharedInstance()
 {
-    static auto* instance = new SocialSignIn;
-    return *instance;
+    return Environment::current().shared<SocialSignIn>();
 }
 
 bool SocialSignIn::handleURL(const std::shared_ptr<NSURL>& url)

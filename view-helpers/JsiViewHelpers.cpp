@@ -6,7 +6,6 @@
 #include "framework/ScrollComponentView.h"
 #include "framework/UIManager.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/TestEnvironment.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIViewController.h"
@@ -29,21 +28,10 @@
 
 VORN_EXPORT_MODULE(JsiViewHelpers);
 
-namespace {
-
-// Written by install on the JavaScript thread, read on the main queue.
-class InstalledBridge {
+// The bridge of the module's last install. Written by install on the
+// JavaScript thread, read on the main queue.
+class JsiViewHelpers::InstalledBridge {
 public:
-    static InstalledBridge& shared()
-    {
-        static auto* installed = [] {
-            auto* made = new InstalledBridge;
-            TestEnvironment::addResetHook([made] { made->set(nullptr); });
-            return made;
-        }();
-        return *installed;
-    }
-
     void set(const std::shared_ptr<Bridge>& bridge)
     {
         std::lock_guard lock(m_mutex);
@@ -62,8 +50,9 @@ private:
     std::weak_ptr<Bridge> m_bridge;
 };
 
-// Registers the reset hook while the program loads, on the main thread.
-[[maybe_unused]] const InstalledBridge& s_installedBridge = InstalledBridge::shared();
+namespace {
+
+using InstalledBridge = JsiViewHelpers::InstalledBridge;
 
 std::string optionName(const char* key, const char* function)
 {
@@ -104,9 +93,9 @@ bool readStringOption(JavaScriptRuntime& runtime, const JSValue& options, const 
     return out.has_value();
 }
 
-CGRect measureViewRect(double tagNumber)
+CGRect measureViewRect(const InstalledBridge& installed, double tagNumber)
 {
-    auto uiManager = InstalledBridge::shared().uiManager();
+    auto uiManager = installed.uiManager();
     auto tag = reactTagFrom(tagNumber);
     auto view = uiManager && tag ? uiManager->viewForReactTag(*tag) : nullptr;
     if (!view)
@@ -120,49 +109,22 @@ CGRect measureViewRect(double tagNumber)
     return view->convertRect(view->bounds(), reference);
 }
 
-// Waits for the main queue to measure. The block holds the reply; should the
-// main queue drop it unrun (cleared at teardown), the reply still answers,
-// with the zero rectangle, so the JavaScript thread is never left waiting.
-CGRect measureOnMainQueue(double tagNumber)
+// Waits for the main queue to measure. Should the main queue drop the block
+// unrun (at teardown), the answer is the zero rectangle, so the JavaScript
+// thread is never left waiting.
+CGRect measureOnMainQueue(const std::shared_ptr<InstalledBridge>& installed, double tagNumber)
 {
-    struct Answer {
-        std::mutex mutex;
-        std::condition_variable given;
-        std::optional<CGRect> rect;
-
-        void give(CGRect value)
-        {
-            {
-                std::lock_guard lock(mutex);
-                if (rect)
-                    return;
-                rect = value;
-            }
-            given.notify_all();
-        }
-    };
-    struct Reply {
-        explicit Reply(std::shared_ptr<Answer> answer)
-            : answer(std::move(answer))
-        {
-        }
-        ~Reply() { answer->give(CGRectZero); }
-        std::shared_ptr<Answer> answer;
-    };
-
-    auto answer = std::make_shared<Answer>();
-    DispatchQueue::main()->async([reply = std::make_shared<Reply>(answer), tagNumber] { reply->answer->give(measureViewRect(tagNumber)); });
-    std::unique_lock lock(answer->mutex);
-    answer->given.wait(lock, [&] { return answer->rect.has_value(); });
-    return *answer->rect;
+    CGRect rect = CGRectZero;
+    DispatchQueue::main()->sync([&] { rect = measureViewRect(*installed, tagNumber); });
+    return rect;
 }
 
-JSValue measureView(JavaScriptRuntime& runtime, std::span<const JSValue> arguments)
+JSValue measureView(JavaScriptRuntime& runtime, const std::shared_ptr<InstalledBridge>& installed, std::span<const JSValue> arguments)
 {
     auto tag = runtime.readNumber(argumentAt(arguments, 0), "the reactTag of measureView");
     if (!tag)
         return {};
-    const CGRect rect = measureOnMainQueue(*tag);
+    const CGRect rect = measureOnMainQueue(installed, *tag);
     if (CGRectIsEmpty(rect))
         return runtime.undefined();
     JSValue result = runtime.createObject();
@@ -173,7 +135,7 @@ JSValue measureView(JavaScriptRuntime& runtime, std::span<const JSValue> argumen
     return result;
 }
 
-JSValue measureText(JavaScriptRuntime& runtime, std::span<const JSValue> arguments)
+JSValue measureText(JavaScriptRuntime& runtime, const std::shared_ptr<InstalledBridge>&, std::span<const JSValue> arguments)
 {
     constexpr const char* kFunction = "measureText";
     auto options = runtime.readObject(argumentAt(arguments, 0), "the options of measureText");
@@ -212,10 +174,10 @@ struct ByNativeID {
 };
 using ContainerLookup = std::variant<ByReactTag, ByNativeID>;
 
-std::shared_ptr<UIView> findContainer(const ContainerLookup& lookup)
+std::shared_ptr<UIView> findContainer(const InstalledBridge& installed, const ContainerLookup& lookup)
 {
     if (auto* byTag = std::get_if<ByReactTag>(&lookup)) {
-        auto uiManager = InstalledBridge::shared().uiManager();
+        auto uiManager = installed.uiManager();
         auto tag = reactTagFrom(byTag->tag);
         return uiManager && tag ? uiManager->viewForReactTag(*tag) : nullptr;
     }
@@ -232,9 +194,9 @@ std::shared_ptr<UIScrollView> innerScrollView(const std::shared_ptr<UIView>& con
     return component ? component->scrollView() : nullptr;
 }
 
-void scrollOnMainQueue(const ContainerLookup& lookup, const std::string& childNativeID, double offset, ScrollToEnd scrollToEnd)
+void scrollOnMainQueue(const InstalledBridge& installed, const ContainerLookup& lookup, const std::string& childNativeID, double offset, ScrollToEnd scrollToEnd)
 {
-    auto container = findContainer(lookup);
+    auto container = findContainer(installed, lookup);
     auto scrollView = container ? innerScrollView(container) : nullptr;
     if (!scrollView)
         return;
@@ -242,7 +204,7 @@ void scrollOnMainQueue(const ContainerLookup& lookup, const std::string& childNa
     Scroller::scrollToView(scrollView, child, offset, scrollToEnd, ScrollAnimation::animated);
 }
 
-JSValue scrollToChild(JavaScriptRuntime& runtime, std::span<const JSValue> arguments)
+JSValue scrollToChild(JavaScriptRuntime& runtime, const std::shared_ptr<InstalledBridge>& installed, std::span<const JSValue> arguments)
 {
     constexpr const char* kFunction = "scrollToChild";
     auto options = runtime.readObject(argumentAt(arguments, 0), "the options of scrollToChild");
@@ -277,25 +239,26 @@ JSValue scrollToChild(JavaScriptRuntime& runtime, std::span<const JSValue> argum
         return runtime.undefined();
     }
 
-    DispatchQueue::main()->async([lookup = std::move(lookup), childNativeID = std::move(*childNativeID), offset = *offset,
+    DispatchQueue::main()->async([installed, lookup = std::move(lookup), childNativeID = std::move(*childNativeID), offset = *offset,
                                      scrollToEnd = *scrollToEnd ? ScrollToEnd::yes : ScrollToEnd::no] {
-        scrollOnMainQueue(lookup, childNativeID, offset, scrollToEnd);
+        scrollOnMainQueue(*installed, lookup, childNativeID, offset, scrollToEnd);
     });
     return runtime.undefined();
 }
 
-using Helper = JSValue (*)(JavaScriptRuntime&, std::span<const JSValue>);
+using Helper = JSValue (*)(JavaScriptRuntime&, const std::shared_ptr<InstalledBridge>&, std::span<const JSValue>);
 
-JSValue hostFunction(JavaScriptRuntime& runtime, const char* name, Helper helper)
+JSValue hostFunction(JavaScriptRuntime& runtime, const std::shared_ptr<InstalledBridge>& installed, const char* name, Helper helper)
 {
-    return runtime.createFunction(name, 1, [helper](JavaScriptRuntime& runtime, const JSValue&, std::span<const JSValue> arguments) {
-        return helper(runtime, arguments);
+    return runtime.createFunction(name, 1, [installed, helper](JavaScriptRuntime& runtime, const JSValue&, std::span<const JSValue> arguments) {
+        return helper(runtime, installed, arguments);
     });
 }
 
 } // namespace
 
 JsiViewHelpers::JsiViewHelpers()
+    : m_installed(std::make_shared<InstalledBridge>())
 {
     exportBlockingSynchronousMethod("install", &JsiViewHelpers::install);
 }
@@ -304,8 +267,8 @@ bool JsiViewHelpers::install()
 {
     std::printf("Installing JsiViewHelpers polyfill Bindings...\n");
     std::fflush(stdout);
-    auto bridge = Bridge::current();
-    InstalledBridge::shared().set(bridge);
+    auto bridge = this->bridge();
+    m_installed->set(bridge);
     // Another bridge's runtime is not ours to touch from this thread.
     if (!bridge || !bridge->javaScriptQueue()->isCurrent())
         return false;
@@ -313,9 +276,9 @@ bool JsiViewHelpers::install()
     if (!runtime)
         return false;
     JSValue helpers = runtime->createObject();
-    runtime->setProperty(helpers, "measureView", hostFunction(*runtime, "measureView", measureView));
-    runtime->setProperty(helpers, "measureText", hostFunction(*runtime, "measureText", measureText));
-    runtime->setProperty(helpers, "scrollToChild", hostFunction(*runtime, "scrollToChild", scrollToChild));
+    runtime->setProperty(helpers, "measureView", hostFunction(*runtime, m_installed, "measureView", measureView));
+    runtime->setProperty(helpers, "measureText", hostFunction(*runtime, m_installed, "measureText", measureText));
+    runtime->setProperty(helpers, "scrollToChild", hostFunction(*runtime, m_installed, "scrollToChild", scrollToChild));
     runtime->setGlobalProperty("__viewHelpers", helpers);
     return true;
 }

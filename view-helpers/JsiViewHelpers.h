@@ -6,9 +6,8 @@
 // host functions JavaScript calls synchronously: measureView(reactTag),
 // measureText(options) and scrollToChild(options).
 //
-// The module has no state of its own; install() records the bridge it ran
-// for, process-wide, and measureView and scrollToChild reach views through
-// that bridge's UI manager, so they always serve the latest install. The
+// install() records the module's bridge, and measureView and scrollToChild
+// reach views through that bridge's UI manager. The
 // host functions run on the JavaScript thread and do their view work on the
 // main queue: measureView waits for it, scrollToChild does not.
 class JsiViewHelpers : public NativeModule {
@@ -16,7 +15,12 @@ public:
     JsiViewHelpers();
 
     // Blocking synchronous, on the JavaScript thread. False, and nothing
-    // installed, without a current bridge or when called outside that
+    // installed, without a bridge or when called outside the module's
     // bridge's JavaScript thread.
     bool install();
+
+    class InstalledBridge;
+
+private:
+    std::shared_ptr<InstalledBridge> m_installed;
 };

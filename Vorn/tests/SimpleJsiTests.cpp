@@ -46,10 +46,20 @@ TEST_F(SimpleJsiTest, ADeviceWithoutHapticsPlaysNothing)
     EXPECT_TRUE(UIImpactFeedbackGenerator::playedImpacts().empty());
 }
 
-TEST_F(SimpleJsiTest, InstallWithoutACurrentBridgeInstallsNothing)
+TEST_F(SimpleJsiTest, InstallUsesTheModulesOwnBridgeWhenAnotherIsCurrent)
 {
-    Bridge::setCurrent(nullptr);
-    EXPECT_EQ(run("host.modules.SimpleJsi.install()"), Value(false));
+    auto other = Bridge::create();
+    other->setUp();
+    ASSERT_EQ(Bridge::current(), other);
+    EXPECT_EQ(run("host.modules.SimpleJsi.install()"), Value(true));
+    run("simpleJsi.haptic()");
+    EXPECT_EQ(UIImpactFeedbackGenerator::playedImpacts(), std::vector<Impact> { kLightPrepared });
+    other->invalidate();
+}
+
+TEST_F(SimpleJsiTest, InstallOffItsJavaScriptThreadInstallsNothing)
+{
+    EXPECT_FALSE(module<SimpleJsi>("SimpleJsi")->install());
     EXPECT_EQ(run("typeof simpleJsi"), Value("undefined"));
 }
 

@@ -126,6 +126,7 @@ TEST(ModuleRegistryTest, TheTestEnvironmentTearsDownTheCurrentBridge)
     }
     ASSERT_TRUE(module);
     EXPECT_EQ(module->invalidations, 1);
+    TestEnvironment next;
     EXPECT_EQ(Bridge::current(), nullptr);
 }
 

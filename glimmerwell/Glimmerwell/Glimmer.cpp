@@ -2,7 +2,7 @@
 
 #include "glimmerwell/Glimmerwell/ViewTracker.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "platform/foundation/Environment.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITabBarController.h"
@@ -14,13 +14,15 @@ namespace {
 
 const char* const kHookName = "Glimmerwell";
 
-// Main thread. Only the test environment sets it back, between tests.
-bool s_isEnabled = false;
+struct Ignition {
+    bool isEnabled = false;
+};
 
-const bool s_resetRegistered = [] {
-    TestEnvironment::addResetHook([] { s_isEnabled = false; });
-    return true;
-}();
+// Main thread.
+bool& isEnabledFlag()
+{
+    return Environment::current().shared<Ignition>().isEnabled;
+}
 
 void withTrackerOf(const std::shared_ptr<UIView>& view, void (ViewTracker::*operation)())
 {
@@ -77,13 +79,13 @@ void Glimmer::ignite()
     assertMainThread("Glimmer::ignite");
     installViewHooks();
     installControllerHooks();
-    s_isEnabled = true;
+    isEnabledFlag() = true;
 }
 
 bool Glimmer::isEnabled()
 {
     assertMainThread("Glimmer::isEnabled");
-    return s_isEnabled;
+    return isEnabledFlag();
 }
 
 std::shared_ptr<UIViewController> Glimmer::topmostViewController(const std::shared_ptr<UIViewController>& controller)

@@ -1,46 +1,66 @@
 #include "platform/foundation/Clock.h"
 
+#include "platform/foundation/Environment.h"
+#include "platform/foundation/Fatal.h"
+
 #include <chrono>
-#include <mutex>
+#include <cmath>
+#include <limits>
 
-namespace {
-
-std::mutex& clockMutex()
+Duration durationFromSeconds(double seconds)
 {
-    static std::mutex mutex;
-    return mutex;
+    if (std::isnan(seconds))
+        fatal("a time interval is not a number");
+    constexpr double kLimit = static_cast<double>(std::numeric_limits<int64_t>::max());
+    const double nanoseconds = std::round(seconds * 1e9);
+    if (nanoseconds >= kLimit)
+        return Duration::max();
+    if (nanoseconds <= -kLimit)
+        return Duration::min();
+    return Duration(static_cast<int64_t>(nanoseconds));
 }
 
-std::shared_ptr<Clock>& clockSlot()
+double toSeconds(Duration duration)
 {
-    // Never destroyed: background threads may read the clock during exit.
-    static auto* slot = new std::shared_ptr<Clock>(std::make_shared<RealClock>());
-    return *slot;
+    // Whole seconds and the remainder apart, so that times far from zero keep
+    // their nanoseconds as well as a double can.
+    const auto whole = duration.count() / 1'000'000'000;
+    const auto rest = duration.count() % 1'000'000'000;
+    return static_cast<double>(whole) + static_cast<double>(rest) / 1e9;
 }
 
-} // namespace
+double toSeconds(TimePoint time)
+{
+    return toSeconds(time.time_since_epoch());
+}
+
+TimePoint saturatingAdd(TimePoint time, Duration delta)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(time.time_since_epoch().count(), delta.count(), &sum))
+        return delta.count() > 0 ? kNever : TimePoint::min();
+    return TimePoint(Duration(sum));
+}
+
+bool isFiniteNonNegative(double seconds)
+{
+    return std::isfinite(seconds) && seconds >= 0;
+}
+
+MediaClock::time_point MediaClock::now()
+{
+    return Clock::current().now();
+}
 
 Clock& Clock::current()
 {
-    return *currentShared();
+    return Environment::current().clock();
 }
 
-std::shared_ptr<Clock> Clock::currentShared()
-{
-    std::lock_guard lock(clockMutex());
-    return clockSlot();
-}
-
-void Clock::setCurrent(std::shared_ptr<Clock> clock)
-{
-    std::lock_guard lock(clockMutex());
-    clockSlot() = std::move(clock);
-}
-
-double RealClock::now() const
+TimePoint RealClock::now() const
 {
     using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return TimePoint(duration_cast<Duration>(steady_clock::now().time_since_epoch()));
 }
 
 double RealClock::wallTime() const
@@ -49,33 +69,33 @@ double RealClock::wallTime() const
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-VirtualClock::VirtualClock(double start, double wallEpoch)
+VirtualClock::VirtualClock(TimePoint start, double wallEpoch)
     : m_epoch(wallEpoch)
-    , m_time(start)
+    , m_nanoseconds(start.time_since_epoch().count())
 {
 }
 
-double VirtualClock::now() const
+TimePoint VirtualClock::now() const
 {
-    return m_time.load();
+    return TimePoint(Duration(m_nanoseconds.load()));
 }
 
 double VirtualClock::wallTime() const
 {
-    return m_epoch + m_time.load();
+    return m_epoch + toSeconds(now());
 }
 
-void VirtualClock::set(double time)
+void VirtualClock::set(TimePoint time)
 {
-    m_time.store(time);
+    m_nanoseconds.store(time.time_since_epoch().count());
 }
 
 double mediaTime()
 {
-    return Clock::currentShared()->now();
+    return toSeconds(Clock::current().now());
 }
 
 double wallTime()
 {
-    return Clock::currentShared()->wallTime();
+    return Clock::current().wallTime();
 }

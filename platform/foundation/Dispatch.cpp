@@ -1,6 +1,7 @@
 #include "platform/foundation/Dispatch.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/Fatal.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ struct Task {
 };
 
 struct Delayed {
-    double deadline;
+    TimePoint deadline;
     uint64_t sequence;
     std::shared_ptr<DispatchQueue> queue;
     DispatchBlock block;
@@ -35,51 +36,60 @@ struct LaterFirst {
     }
 };
 
-// Process-wide dispatch state. One mutex guards the main queue, the count of
-// blocks queued or running elsewhere, and the delayed blocks, so that "nothing
-// is running and nothing waits on the main queue" can be read atomically.
-struct Runtime {
+using DelayedHeap = std::priority_queue<Delayed, std::vector<Delayed>, LaterFirst>;
+
+// Real-clock waits are cut into pieces no longer than this, so that a far
+// deadline never overflows the system clock's arithmetic.
+constexpr Duration kLongestWait = std::chrono::hours(1);
+
+thread_local std::vector<DispatchQueue*> t_queueStack;
+
+} // namespace
+
+// An environment's dispatch state. One mutex guards the main queue, the count
+// of blocks queued or running elsewhere, and the delayed blocks, so that
+// "nothing is running and nothing waits on the main queue" reads atomically.
+// The main queue's delayed blocks are released by the main thread itself (the
+// run loop's turn); those of other queues by a scheduler thread (real clock)
+// or by the test environment (virtual clock).
+struct DispatchRuntime {
+    explicit DispatchRuntime(std::shared_ptr<Clock> clock)
+        : clock(std::move(clock))
+    {
+    }
+
+    std::shared_ptr<Clock> clock;
+    std::thread::id mainThread = std::this_thread::get_id();
+
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<Task> mainTasks;
     size_t outstanding = 0;
     bool mainWoken = false;
 
-    std::priority_queue<Delayed, std::vector<Delayed>, LaterFirst> delayed;
+    DelayedHeap mainDelayed;
+    DelayedHeap otherDelayed;
     uint64_t nextSequence = 0;
     std::condition_variable schedulerWake;
     bool schedulerStarted = false;
-    uint64_t generation = 0;
+    bool shutDown = false;
 
-    std::atomic<std::thread::id> mainThread { std::this_thread::get_id() };
+    void finishOutstanding()
+    {
+        std::lock_guard lock(mutex);
+        if (--outstanding == 0)
+            changed.notify_all();
+    }
+
+    // Caller holds the mutex.
+    static void takeDue(DelayedHeap& heap, TimePoint deadline, std::vector<Delayed>& due)
+    {
+        while (!heap.empty() && heap.top().deadline <= deadline && heap.top().deadline != kNever) {
+            due.push_back(heap.top());
+            heap.pop();
+        }
+    }
 };
-
-Runtime& runtime()
-{
-    // Never destroyed: detached queue threads may touch it while the process exits.
-    static auto* instance = new Runtime;
-    return *instance;
-}
-
-// Marks the thread that runs static initialisers (the program's main thread).
-const bool s_mainMarked = [] {
-    runtime();
-    return true;
-}();
-
-thread_local std::vector<DispatchQueue*> t_queueStack;
-
-void finishOutstanding()
-{
-    auto& rt = runtime();
-    std::lock_guard lock(rt.mutex);
-    if (--rt.outstanding == 0)
-        rt.changed.notify_all();
-}
-
-void startScheduler();
-
-} // namespace
 
 class DispatchExecutor {
 public:
@@ -92,30 +102,39 @@ namespace {
 
 class MainExecutor final : public DispatchExecutor {
 public:
+    explicit MainExecutor(std::shared_ptr<DispatchRuntime> runtime)
+        : m_runtime(std::move(runtime))
+    {
+    }
+
     void enqueue(Task task) override
     {
-        auto& rt = runtime();
-        std::lock_guard lock(rt.mutex);
-        rt.mainTasks.push_back(std::move(task));
-        rt.changed.notify_all();
+        std::lock_guard lock(m_runtime->mutex);
+        m_runtime->mainTasks.push_back(std::move(task));
+        m_runtime->changed.notify_all();
     }
+
+private:
+    std::shared_ptr<DispatchRuntime> m_runtime;
 };
 
-void runTask(Task& task)
-{
-    task.queue->runBlock(task.block);
-}
-
-// A serial queue's thread. It holds its executor strongly and ends once the
-// queue has been released and nothing is left to run.
-class SerialExecutor final : public DispatchExecutor, public std::enable_shared_from_this<SerialExecutor> {
+// Threads that take tasks first in first out: one for a serial queue, a few
+// for the shared pool. The threads hold the executor; they end once it has
+// been released and nothing is left to run.
+class ThreadExecutor final : public DispatchExecutor, public std::enable_shared_from_this<ThreadExecutor> {
 public:
+    ThreadExecutor(std::shared_ptr<DispatchRuntime> runtime, int threadCount)
+        : m_runtime(std::move(runtime))
+        , m_threadCount(threadCount)
+    {
+    }
+
     void enqueue(Task task) override
     {
         std::lock_guard lock(m_mutex);
         m_tasks.push_back(std::move(task));
-        if (!m_started) {
-            m_started = true;
+        if (m_started < m_threadCount && m_started < static_cast<int>(m_tasks.size()) + m_busy) {
+            ++m_started;
             std::thread([self = shared_from_this()] { self->work(); }).detach();
         }
         m_wake.notify_one();
@@ -125,7 +144,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_released = true;
-        m_wake.notify_one();
+        m_wake.notify_all();
     }
 
 private:
@@ -140,59 +159,69 @@ private:
                     return;
                 task = std::move(m_tasks.front());
                 m_tasks.pop_front();
+                ++m_busy;
             }
-            runTask(task);
+            task.queue->runBlock(task.block);
             // Dropping the task may release the queue, which calls release() on us.
             task = {};
-            finishOutstanding();
+            {
+                std::lock_guard lock(m_mutex);
+                --m_busy;
+            }
+            m_runtime->finishOutstanding();
         }
     }
 
+    std::shared_ptr<DispatchRuntime> m_runtime;
+    const int m_threadCount;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Task> m_tasks;
-    bool m_started = false;
+    int m_started = 0;
+    int m_busy = 0;
     bool m_released = false;
 };
 
-class ConcurrentExecutor final : public DispatchExecutor {
-public:
-    static constexpr int kThreads = 4;
+constexpr int kPoolThreads = 4;
 
-    void enqueue(Task task) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_tasks.push_back(std::move(task));
-        if (!m_started) {
-            m_started = true;
-            for (int i = 0; i < kThreads; ++i)
-                std::thread([this] { work(); }).detach(); // the pool lives for the whole process
+// Real clock only: moves other queues' delayed blocks onto them as they fall due.
+void schedulerLoop(const std::shared_ptr<DispatchRuntime>& rt)
+{
+    std::unique_lock lock(rt->mutex);
+    while (!rt->shutDown) {
+        if (rt->otherDelayed.empty() || rt->otherDelayed.top().deadline == kNever) {
+            rt->schedulerWake.wait(lock);
+            continue;
         }
-        m_wake.notify_one();
-    }
-
-private:
-    void work()
-    {
-        for (;;) {
-            Task task;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return !m_tasks.empty(); });
-                task = std::move(m_tasks.front());
-                m_tasks.pop_front();
-            }
-            runTask(task);
-            task = {};
-            finishOutstanding();
+        const TimePoint now = rt->clock->now();
+        const TimePoint deadline = rt->otherDelayed.top().deadline;
+        if (deadline > now) {
+            rt->schedulerWake.wait_for(lock, std::min(deadline - now, kLongestWait));
+            continue;
         }
+        std::vector<Delayed> due;
+        DispatchRuntime::takeDue(rt->otherDelayed, now, due);
+        lock.unlock();
+        for (auto& item : due)
+            item.queue->async(std::move(item.block));
+        due.clear();
+        lock.lock();
     }
+}
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Task> m_tasks;
-    bool m_started = false;
-};
+void startScheduler(const std::shared_ptr<DispatchRuntime>& rt)
+{
+    std::lock_guard lock(rt->mutex);
+    if (rt->schedulerStarted)
+        return;
+    rt->schedulerStarted = true;
+    std::thread([rt] { schedulerLoop(rt); }).detach(); // ends at the runtime's shutdown
+}
+
+DispatchRuntime& currentRuntime()
+{
+    return *Environment::current().dispatchRuntime();
+}
 
 } // namespace
 
@@ -218,20 +247,21 @@ struct DispatchQueue::Specifics {
     std::map<const void*, std::shared_ptr<void>> values;
 };
 
-DispatchQueue::DispatchQueue(Kind kind, std::string label)
+DispatchQueue::DispatchQueue(Kind kind, std::string label, std::shared_ptr<DispatchRuntime> runtime)
     : m_kind(kind)
     , m_label(std::move(label))
+    , m_runtime(std::move(runtime))
     , m_specifics(std::make_unique<Specifics>())
 {
     switch (kind) {
     case Kind::Main:
-        m_executor = std::make_shared<MainExecutor>();
+        m_executor = std::make_shared<MainExecutor>(m_runtime);
         break;
     case Kind::Serial:
-        m_executor = std::make_shared<SerialExecutor>();
+        m_executor = std::make_shared<ThreadExecutor>(m_runtime, 1);
         break;
     case Kind::Concurrent:
-        m_executor = std::make_shared<ConcurrentExecutor>();
+        m_executor = std::make_shared<ThreadExecutor>(m_runtime, kPoolThreads);
         break;
     }
 }
@@ -243,27 +273,24 @@ DispatchQueue::~DispatchQueue()
 
 std::shared_ptr<DispatchQueue> DispatchQueue::main()
 {
-    static auto* queue = new std::shared_ptr<DispatchQueue>(std::make_shared<DispatchQueue>(Kind::Main, "com.apple.main-thread"));
-    return *queue;
+    return Environment::current().mainQueue();
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::global()
 {
-    static auto* queue = new std::shared_ptr<DispatchQueue>(std::make_shared<DispatchQueue>(Kind::Concurrent, "com.apple.root.default-qos"));
-    return *queue;
+    return Environment::current().globalQueue();
 }
 
 std::shared_ptr<DispatchQueue> DispatchQueue::createSerial(std::string label)
 {
-    return std::make_shared<DispatchQueue>(Kind::Serial, std::move(label));
+    return std::make_shared<DispatchQueue>(Kind::Serial, std::move(label), Environment::current().dispatchRuntime());
 }
 
 void DispatchQueue::enqueue(DispatchBlock block)
 {
     if (m_kind != Kind::Main) {
-        auto& rt = runtime();
-        std::lock_guard lock(rt.mutex);
-        ++rt.outstanding;
+        std::lock_guard lock(m_runtime->mutex);
+        ++m_runtime->outstanding;
     }
     m_executor->enqueue(Task { shared_from_this(), std::move(block) });
 }
@@ -278,77 +305,74 @@ void DispatchQueue::async(const std::shared_ptr<DispatchWorkItem>& item)
     enqueue([item] { item->perform(); });
 }
 
-void DispatchQueue::sync(const DispatchBlock& block)
+SyncOutcome DispatchQueue::sync(const DispatchBlock& block)
 {
     if (m_kind == Kind::Concurrent) {
         runBlock(block);
-        return;
+        return SyncOutcome::Ran;
     }
     const bool onTarget = std::find(t_queueStack.begin(), t_queueStack.end(), this) != t_queueStack.end()
         || (m_kind == Kind::Main && isMainThread());
     if (onTarget)
         fatal("dispatch sync onto the queue \"" + m_label + "\" from code already running on it would deadlock");
 
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool acquired = false;
-        bool done = false;
-    };
-    auto gate = std::make_shared<Gate>();
     if (m_kind == Kind::Main) {
-        // The main queue is bound to the main thread: the block runs there.
-        enqueue([gate, &block] {
+        auto done = DispatchSignal::create();
+        // `block` outlives the wait, and a dropped block never touches it.
+        enqueue([handle = done->handle(), &block] {
             block();
-            std::lock_guard lock(gate->mutex);
-            gate->done = true;
-            gate->changed.notify_all();
+            handle->fire();
         });
-        std::unique_lock lock(gate->mutex);
-        gate->changed.wait(lock, [&] { return gate->done; });
-        return;
+        return done->wait();
     }
-    enqueue([gate] {
-        std::unique_lock lock(gate->mutex);
-        gate->acquired = true;
-        gate->changed.notify_all();
-        gate->changed.wait(lock, [&] { return gate->done; });
+    // The queue's thread parks while the caller runs the block as the queue.
+    auto acquired = DispatchSignal::create();
+    auto finished = DispatchSignal::create();
+    enqueue([handle = acquired->handle(), finished] {
+        handle->fire();
+        finished->wait();
     });
-    {
-        std::unique_lock lock(gate->mutex);
-        gate->changed.wait(lock, [&] { return gate->acquired; });
-    }
+    if (acquired->wait() == SyncOutcome::Dropped)
+        return SyncOutcome::Dropped;
+    auto release = finished->handle();
     runBlock(block);
-    std::lock_guard lock(gate->mutex);
-    gate->done = true;
-    gate->changed.notify_all();
+    release->fire();
+    return SyncOutcome::Ran;
 }
 
-void DispatchQueue::after(double delay, DispatchBlock block)
+void DispatchQueue::after(Duration delay, DispatchBlock block)
 {
-    at(Clock::current().now() + delay, std::move(block));
+    at(saturatingAdd(m_runtime->clock->now(), delay), std::move(block));
 }
 
-void DispatchQueue::after(double delay, const std::shared_ptr<DispatchWorkItem>& item)
+void DispatchQueue::after(double seconds, DispatchBlock block)
 {
-    after(delay, [item] { item->perform(); });
+    after(durationFromSeconds(seconds), std::move(block));
 }
 
-void DispatchQueue::at(double deadline, DispatchBlock block)
+void DispatchQueue::after(double seconds, const std::shared_ptr<DispatchWorkItem>& item)
 {
-    auto clock = Clock::currentShared();
-    if (clock->isVirtual() && deadline <= clock->now()) {
+    after(seconds, [item] { item->perform(); });
+}
+
+void DispatchQueue::at(TimePoint deadline, DispatchBlock block)
+{
+    auto& rt = *m_runtime;
+    if (rt.clock->isVirtual() && deadline <= rt.clock->now()) {
         enqueue(std::move(block));
         return;
     }
-    auto& rt = runtime();
     {
         std::lock_guard lock(rt.mutex);
-        rt.delayed.push(Delayed { deadline, rt.nextSequence++, shared_from_this(), std::move(block) });
-        rt.schedulerWake.notify_all();
+        auto& heap = m_kind == Kind::Main ? rt.mainDelayed : rt.otherDelayed;
+        heap.push(Delayed { deadline, rt.nextSequence++, shared_from_this(), std::move(block) });
+        if (m_kind == Kind::Main)
+            rt.changed.notify_all();
+        else
+            rt.schedulerWake.notify_all();
     }
-    if (!clock->isVirtual())
-        startScheduler();
+    if (m_kind != Kind::Main && !rt.clock->isVirtual())
+        startScheduler(m_runtime);
 }
 
 void DispatchQueue::setSpecific(const void* key, std::shared_ptr<void> value)
@@ -369,10 +393,8 @@ std::shared_ptr<void> DispatchQueue::specific(const void* key) const
 
 std::shared_ptr<void> DispatchQueue::currentSpecific(const void* key)
 {
-    if (!t_queueStack.empty())
-        return t_queueStack.back()->specific(key);
-    if (isMainThread())
-        return main()->specific(key);
+    if (auto* queue = current())
+        return queue->specific(key);
     return nullptr;
 }
 
@@ -381,7 +403,7 @@ DispatchQueue* DispatchQueue::current()
     if (!t_queueStack.empty())
         return t_queueStack.back();
     if (isMainThread())
-        return main().get();
+        return Environment::current().mainQueue().get();
     return nullptr;
 }
 
@@ -399,12 +421,7 @@ void DispatchQueue::runBlock(const DispatchBlock& block)
 
 bool isMainThread()
 {
-    return runtime().mainThread.load() == std::this_thread::get_id();
-}
-
-void markCurrentThreadAsMain()
-{
-    runtime().mainThread.store(std::this_thread::get_id());
+    return Environment::isInstalled() && currentRuntime().mainThread == std::this_thread::get_id();
 }
 
 void assertMainThread(const char* where)
@@ -413,84 +430,133 @@ void assertMainThread(const char* where)
         fatal(std::string(where) + " must be called on the main thread");
 }
 
-namespace {
-
-// Real clock only: moves delayed blocks onto their queues as they fall due.
-void schedulerLoop()
+DispatchSignal::Handle::Handle(std::shared_ptr<DispatchSignal> signal)
+    : m_signal(std::move(signal))
 {
-    auto& rt = runtime();
-    std::unique_lock lock(rt.mutex);
-    for (;;) {
-        auto clock = Clock::currentShared();
-        if (rt.delayed.empty() || clock->isVirtual()) {
-            rt.schedulerWake.wait(lock);
-            continue;
-        }
-        const double now = clock->now();
-        const double deadline = rt.delayed.top().deadline;
-        if (deadline > now) {
-            rt.schedulerWake.wait_for(lock, std::chrono::duration<double>(deadline - now));
-            continue;
-        }
-        std::vector<Delayed> due;
-        while (!rt.delayed.empty() && rt.delayed.top().deadline <= now) {
-            due.push_back(rt.delayed.top());
-            rt.delayed.pop();
-        }
-        lock.unlock();
-        for (auto& item : due)
-            item.queue->async(std::move(item.block));
-        due.clear();
-        lock.lock();
+}
+
+DispatchSignal::Handle::~Handle()
+{
+    if (m_signal)
+        m_signal->settle(SyncOutcome::Dropped);
+}
+
+void DispatchSignal::Handle::fire()
+{
+    if (auto signal = std::exchange(m_signal, nullptr))
+        signal->settle(SyncOutcome::Ran);
+}
+
+std::shared_ptr<DispatchSignal> DispatchSignal::create()
+{
+    return std::make_shared<DispatchSignal>(Environment::current().dispatchRuntime());
+}
+
+DispatchSignal::DispatchSignal(std::shared_ptr<DispatchRuntime> runtime)
+    : m_runtime(std::move(runtime))
+{
+}
+
+std::shared_ptr<DispatchSignal::Handle> DispatchSignal::handle()
+{
+    return std::make_shared<Handle>(shared_from_this());
+}
+
+void DispatchSignal::settle(SyncOutcome outcome)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_done)
+            return;
+        m_done = true;
+        m_outcome = outcome;
     }
+    m_settled.notify_all();
+    std::lock_guard lock(m_runtime->mutex);
+    m_runtime->mainWoken = true;
+    m_runtime->changed.notify_all();
 }
 
-void startScheduler()
+SyncOutcome DispatchSignal::wait(WhileWaiting whileWaiting)
 {
-    auto& rt = runtime();
-    std::lock_guard lock(rt.mutex);
-    if (rt.schedulerStarted)
-        return;
-    rt.schedulerStarted = true;
-    std::thread(schedulerLoop).detach(); // lives for the whole process
+    if (whileWaiting == WhileWaiting::RunMainQueue && isMainThread()) {
+        for (;;) {
+            dispatch::runMainQueueTurn();
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_done)
+                    return m_outcome;
+            }
+            dispatch::waitForMainQueue();
+        }
+    }
+    std::unique_lock lock(m_mutex);
+    m_settled.wait(lock, [this] { return m_done; });
+    return m_outcome;
 }
-
-} // namespace
 
 namespace dispatch {
 
+size_t runMainQueueTurn()
+{
+    assertMainThread("runMainQueueTurn");
+    auto& rt = currentRuntime();
+    std::deque<Task> turn;
+    std::vector<Delayed> due;
+    {
+        std::lock_guard lock(rt.mutex);
+        turn.swap(rt.mainTasks);
+    }
+    for (auto& task : turn) {
+        task.queue->runBlock(task.block);
+        task = {};
+    }
+    {
+        std::lock_guard lock(rt.mutex);
+        DispatchRuntime::takeDue(rt.mainDelayed, rt.clock->now(), due);
+    }
+    for (auto& item : due) {
+        item.queue->runBlock(item.block);
+        item = {};
+    }
+    return turn.size() + due.size();
+}
+
 size_t drainMainQueue()
 {
-    assertMainThread("drainMainQueue");
-    auto& rt = runtime();
-    auto main = DispatchQueue::main();
     size_t count = 0;
     for (;;) {
-        Task task;
-        {
-            std::lock_guard lock(rt.mutex);
-            if (rt.mainTasks.empty())
-                return count;
-            task = std::move(rt.mainTasks.front());
-            rt.mainTasks.pop_front();
-        }
-        runTask(task);
-        ++count;
+        const size_t ran = runMainQueueTurn();
+        if (ran == 0)
+            return count;
+        count += ran;
     }
 }
 
-void waitForMainQueue(double timeout)
+void waitForMainQueue()
 {
-    auto& rt = runtime();
+    auto& rt = currentRuntime();
     std::unique_lock lock(rt.mutex);
-    rt.changed.wait_for(lock, std::chrono::duration<double>(timeout),
-        [&] { return !rt.mainTasks.empty() || rt.mainWoken; });
+    for (;;) {
+        if (!rt.mainTasks.empty() || rt.mainWoken)
+            break;
+        const bool timed = !rt.clock->isVirtual() && !rt.mainDelayed.empty() && rt.mainDelayed.top().deadline != kNever;
+        if (!timed) {
+            rt.changed.wait(lock);
+            continue;
+        }
+        const TimePoint now = rt.clock->now();
+        const TimePoint deadline = rt.mainDelayed.top().deadline;
+        if (deadline <= now)
+            break;
+        rt.changed.wait_for(lock, std::min(deadline - now, kLongestWait));
+    }
     rt.mainWoken = false;
 }
 
 void wakeMainQueue()
 {
-    auto& rt = runtime();
+    auto& rt = currentRuntime();
     std::lock_guard lock(rt.mutex);
     rt.mainWoken = true;
     rt.changed.notify_all();
@@ -498,45 +564,71 @@ void wakeMainQueue()
 
 bool waitUntilQuietOrMainWork()
 {
-    auto& rt = runtime();
+    auto& rt = currentRuntime();
     std::unique_lock lock(rt.mutex);
     rt.changed.wait(lock, [&] { return !rt.mainTasks.empty() || rt.outstanding == 0; });
     return rt.mainTasks.empty() && rt.outstanding == 0;
 }
 
-double nextDeadline()
+bool nextDeadline(TimePoint& deadline)
 {
-    auto& rt = runtime();
+    auto& rt = currentRuntime();
     std::lock_guard lock(rt.mutex);
-    return rt.delayed.empty() ? -1.0 : rt.delayed.top().deadline;
+    bool found = false;
+    for (auto* heap : { &rt.mainDelayed, &rt.otherDelayed }) {
+        if (heap->empty() || heap->top().deadline == kNever)
+            continue;
+        if (!found || heap->top().deadline < deadline)
+            deadline = heap->top().deadline;
+        found = true;
+    }
+    return found;
 }
 
-void releaseDue(double deadline)
+void releaseDue(TimePoint deadline)
 {
-    auto& rt = runtime();
+    auto& rt = currentRuntime();
     std::vector<Delayed> due;
     {
         std::lock_guard lock(rt.mutex);
-        while (!rt.delayed.empty() && rt.delayed.top().deadline <= deadline) {
-            due.push_back(rt.delayed.top());
-            rt.delayed.pop();
-        }
+        DispatchRuntime::takeDue(rt.mainDelayed, deadline, due);
+        DispatchRuntime::takeDue(rt.otherDelayed, deadline, due);
     }
+    // Both heaps in one deadline order, posting order among equals.
+    std::sort(due.begin(), due.end(), [](const Delayed& a, const Delayed& b) { return LaterFirst {}(b, a); });
     for (auto& item : due)
         item.queue->async(std::move(item.block));
 }
 
-void resetPending()
+void dropPending()
 {
-    auto& rt = runtime();
+    auto& rt = currentRuntime();
     std::deque<Task> mainTasks;
-    std::priority_queue<Delayed, std::vector<Delayed>, LaterFirst> delayed;
+    DelayedHeap mainDelayed;
+    DelayedHeap otherDelayed;
     {
         std::lock_guard lock(rt.mutex);
         mainTasks.swap(rt.mainTasks);
-        delayed.swap(rt.delayed);
+        mainDelayed.swap(rt.mainDelayed);
+        otherDelayed.swap(rt.otherDelayed);
     }
     // Destroyed outside the lock: blocks may own objects whose destructors dispatch.
+}
+
+} // namespace dispatch
+
+namespace dispatch {
+
+std::shared_ptr<DispatchRuntime> makeRuntime(std::shared_ptr<Clock> clock)
+{
+    return std::make_shared<DispatchRuntime>(std::move(clock));
+}
+
+void shutDown(DispatchRuntime& runtime)
+{
+    std::lock_guard lock(runtime.mutex);
+    runtime.shutDown = true;
+    runtime.schedulerWake.notify_all();
 }
 
 } // namespace dispatch

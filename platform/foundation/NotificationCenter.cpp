@@ -1,10 +1,10 @@
 #include "platform/foundation/NotificationCenter.h"
 
+#include "platform/foundation/Environment.h"
 
 NSNotificationCenter& NSNotificationCenter::defaultCenter()
 {
-    static auto* center = new NSNotificationCenter;
-    return *center;
+    return Environment::current().notificationCenter();
 }
 
 void NSNotificationCenter::addObserver(const std::shared_ptr<void>& observer, const std::string& name, const void* object, Handler handler)
@@ -61,11 +61,4 @@ void NSNotificationCenter::post(const NSNotification& notification)
 void NSNotificationCenter::post(const std::string& name, const void* object, Value userInfo)
 {
     post(NSNotification { name, object, std::move(userInfo) });
-}
-
-void NSNotificationCenter::removeAllObservers()
-{
-    std::vector<Entry> dropped;
-    std::lock_guard lock(m_mutex);
-    dropped.swap(m_entries);
 }

@@ -37,9 +37,6 @@ public:
     void post(const NSNotification& notification);
     void post(const std::string& name, const void* object = nullptr, Value userInfo = {});
 
-    // Between tests.
-    void removeAllObservers();
-
 private:
     struct Entry {
         std::weak_ptr<void> observer;

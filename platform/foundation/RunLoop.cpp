@@ -1,35 +1,35 @@
 #include "platform/foundation/RunLoop.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Environment.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
+
+namespace {
+
+constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
+
+} // namespace
 
 RunLoop& RunLoop::main()
 {
-    static auto* loop = new RunLoop; // outlives every static that may schedule on it
-    return *loop;
+    return Environment::current().mainRunLoop();
 }
 
 void RunLoop::run()
 {
     assertMainThread("RunLoop::run");
     m_running = true;
-    while (!m_stopRequested.load()) {
-        dispatch::drainMainQueue();
+    for (;;) {
+        const size_t ran = dispatch::runMainQueueTurn();
         if (m_stopRequested.load())
             break;
-        dispatch::waitForMainQueue(1.0);
+        if (ran == 0)
+            dispatch::waitForMainQueue();
     }
     m_stopRequested = false;
     m_running = false;
-}
-
-void RunLoop::runFor(double seconds)
-{
-    DispatchQueue::main()->after(seconds, [this] { stop(); }); // the main run loop is never destroyed
-    run();
 }
 
 void RunLoop::stop()
@@ -41,6 +41,22 @@ void RunLoop::stop()
 void RunLoop::addTimer(const std::shared_ptr<NSTimer>& timer)
 {
     timer->arm();
+}
+
+TimePoint RunLoop::frameTime(int64_t frame)
+{
+    const __int128 nanoseconds = static_cast<__int128>(frame) * kNanosecondsPerSecond / kFramesPerSecond;
+    if (nanoseconds >= static_cast<__int128>(kNever.time_since_epoch().count()))
+        return kNever;
+    return TimePoint(Duration(static_cast<int64_t>(nanoseconds)));
+}
+
+int64_t RunLoop::frameAfter(TimePoint time)
+{
+    // The smallest n with floor(n * 1e9 / 60) > t, that is n * 1e9 >= (t + 1) * 60.
+    const __int128 scaled = (static_cast<__int128>(time.time_since_epoch().count()) + 1) * kFramesPerSecond;
+    auto frame = static_cast<int64_t>((scaled + kNanosecondsPerSecond - 1) / kNanosecondsPerSecond);
+    return std::max<int64_t>(frame, 0);
 }
 
 std::shared_ptr<RunLoop::FrameToken> RunLoop::addFrameCallback(FrameCallback callback)
@@ -57,24 +73,12 @@ std::shared_ptr<RunLoop::FrameToken> RunLoop::addFrameCallback(FrameCallback cal
 
 void RunLoop::scheduleNextFrame()
 {
-    // Frame n falls at n / 60 s; computing it from the index keeps it free of drift.
-    // The product can round just below a whole frame at a frame's own time:
-    // the tolerance and the last frame keep a frame from being scheduled twice.
-    const double now = mediaTime();
-    auto frame = std::max(m_lastFrame + 1, static_cast<long long>(std::floor(now * kFramesPerSecond + 1e-6)) + 1);
-    const unsigned generation = m_generation;
-    DispatchQueue::main()->at(frame / kFramesPerSecond, [this, frame, generation] {
-        // The main run loop is never destroyed.
-        {
-            std::lock_guard lock(m_mutex);
-            if (generation != m_generation)
-                return;
-        }
-        deliverFrame(frame);
-    });
+    const int64_t frame = std::max(m_lastFrame + 1, frameAfter(Clock::current().now()));
+    // The run loop belongs to the environment, which outlives its main queue's blocks.
+    DispatchQueue::main()->at(frameTime(frame), [this, frame] { deliverFrame(frame); });
 }
 
-void RunLoop::deliverFrame(long long frame)
+void RunLoop::deliverFrame(int64_t frame)
 {
     std::vector<std::shared_ptr<FrameToken>> live;
     {
@@ -86,15 +90,14 @@ void RunLoop::deliverFrame(long long frame)
         for (auto& weak : m_frameTokens)
             if (auto token = weak.lock())
                 live.push_back(std::move(token));
-    }
-    {
-        std::lock_guard lock(m_mutex);
         m_lastFrame = frame;
     }
-    const double timestamp = frame / kFramesPerSecond;
+    // In seconds as a display reports them: the frame's exact sixtieth.
+    const double timestamp = static_cast<double>(frame) / kFramesPerSecond;
+    const double target = static_cast<double>(frame + 1) / kFramesPerSecond;
     for (auto& token : live)
         if (token->m_valid.load())
-            token->m_callback(timestamp, (frame + 1) / kFramesPerSecond);
+            token->m_callback(timestamp, target);
     live.clear();
 
     std::lock_guard lock(m_mutex);
@@ -104,16 +107,6 @@ void RunLoop::deliverFrame(long long frame)
         return;
     }
     scheduleNextFrame();
-}
-
-void RunLoop::reset()
-{
-    std::lock_guard lock(m_mutex);
-    m_frameTokens.clear();
-    m_frameScheduled = false;
-    m_lastFrame = -1;
-    ++m_generation;
-    m_stopRequested = false;
 }
 
 std::shared_ptr<NSTimer> NSTimer::create(double interval, Repeats repeats, Block block)
@@ -129,26 +122,41 @@ std::shared_ptr<NSTimer> NSTimer::scheduledTimer(double interval, Repeats repeat
 }
 
 NSTimer::NSTimer(double interval, Repeats repeats, Block block)
-    : m_interval(interval)
+    : m_interval(durationFromSeconds(interval))
     , m_repeats(repeats)
     , m_block(std::move(block))
 {
     // As on the platform, a non-positive interval is taken as 0.1 ms.
-    if (m_interval <= 0)
-        m_interval = 0.0001;
+    if (m_interval <= Duration::zero())
+        m_interval = std::chrono::microseconds(100);
+}
+
+TimePoint NSTimer::fireTime(int64_t count) const
+{
+    int64_t offset = 0;
+    if (__builtin_mul_overflow(m_interval.count(), count, &offset))
+        return kNever;
+    return saturatingAdd(m_start, Duration(offset));
+}
+
+double NSTimer::fireDate() const
+{
+    return toSeconds(fireTime(m_nextFire));
 }
 
 void NSTimer::arm()
 {
     if (!isValid())
         return;
-    if (m_fireDate.load() == 0)
-        m_fireDate = mediaTime() + m_interval;
+    if (!m_armed) {
+        m_armed = true;
+        m_start = Clock::current().now();
+    }
     // The pending item holds the timer strongly: the run loop retains a valid timer.
     auto self = shared_from_this();
     auto item = DispatchWorkItem::create([self] { self->fireScheduled(); });
     m_pending = item;
-    DispatchQueue::main()->at(m_fireDate.load(), [item] { item->perform(); });
+    DispatchQueue::main()->at(fireTime(m_nextFire), [item] { item->perform(); });
 }
 
 void NSTimer::fireScheduled()
@@ -164,13 +172,10 @@ void NSTimer::fireScheduled()
         invalidate();
         return;
     }
-    double next = m_fireDate.load() + m_interval;
-    const double now = mediaTime();
-    if (next <= now)
-        next += std::ceil((now - next) / m_interval) * m_interval;
-    if (next <= now)
-        next += m_interval;
-    m_fireDate = next;
+    // The next fire date after now, keeping the phase.
+    const TimePoint now = Clock::current().now();
+    const int64_t elapsed = (now - m_start).count() / m_interval.count();
+    m_nextFire = std::max(m_nextFire + 1, elapsed + 1);
     arm();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Time.h"
 
 #include <atomic>
 #include <functional>
@@ -10,45 +11,48 @@
 
 class NSTimer;
 
-// The main run loop: drains the main queue on the main thread, fires timers
-// (all scheduled in the common modes) and delivers a frame callback at 60
-// frames per second to display links. In tests the test environment drives it.
+// The main run loop, one per environment. Each turn runs the main-queue
+// blocks queued when the turn began, then due timers and the frame, then
+// looks at its stop request, so a stop is obeyed within one turn however busy
+// the queue is. Timers are all scheduled in the common modes; frames come at
+// exactly 60 per second of clock time. In tests the test environment drives
+// the queue instead of run().
 class RunLoop {
 public:
-    static constexpr double kFramesPerSecond = 60.0;
+    static constexpr int kFramesPerSecond = 60;
 
+    // The current environment's main run loop.
     static RunLoop& main();
 
     // Runs until stop() is called. Main thread only.
     void run();
-    // Runs until stop() is called or `seconds` of clock time have passed.
-    void runFor(double seconds);
     void stop();
     bool isRunning() const { return m_running.load(); }
 
     void addTimer(const std::shared_ptr<NSTimer>& timer);
 
+    // Frame n falls at n / 60 s of clock time, rounded down to the nanosecond.
+    static TimePoint frameTime(int64_t frame);
+    // The first frame after `time`.
+    static int64_t frameAfter(TimePoint time);
+
     // A frame callback, called on the main thread with the frame's timestamp
-    // and the next frame's. Frames fall on whole multiples of 1/60 s of clock
-    // time. The callback is dropped when the token is released.
+    // and the next frame's, in seconds of media time. The callback is dropped
+    // when the token is released.
     using FrameCallback = std::function<void(double timestamp, double targetTimestamp)>;
     class FrameToken;
     std::shared_ptr<FrameToken> addFrameCallback(FrameCallback callback);
 
-    // Between tests: forgets frame callbacks and the stop request.
-    void reset();
-
 private:
     void scheduleNextFrame();
-    void deliverFrame(long long frame);
+    void deliverFrame(int64_t frame);
 
     std::atomic<bool> m_running { false };
     std::atomic<bool> m_stopRequested { false };
     std::mutex m_mutex;
     std::vector<std::weak_ptr<FrameToken>> m_frameTokens;
     bool m_frameScheduled = false;
-    long long m_lastFrame = -1;
-    unsigned m_generation = 0;
+    int64_t m_lastFrame = -1;
 };
 
 class RunLoop::FrameToken {
@@ -67,13 +71,15 @@ private:
 
 // NSTimer: one-shot or repeating, fired on the main thread. While valid it is
 // retained by the run loop it is scheduled on; the block is called with the
-// timer. A repeating timer keeps its phase: fire dates are whole intervals
-// after the first, and missed fire dates are skipped, not replayed.
+// timer. The n-th fire date is the start plus n intervals, exactly; fire
+// dates missed while the main thread was busy are skipped, not replayed.
 class NSTimer : public std::enable_shared_from_this<NSTimer> {
 public:
     enum class Repeats { No, Yes };
     using Block = std::function<void(NSTimer&)>;
 
+    // `interval` in seconds, as the platform takes it; a non-positive one is
+    // taken as 0.1 ms, an infinite one never comes.
     static std::shared_ptr<NSTimer> create(double interval, Repeats repeats, Block block);
     // Creates the timer and adds it to the main run loop.
     static std::shared_ptr<NSTimer> scheduledTimer(double interval, Repeats repeats, Block block);
@@ -81,8 +87,9 @@ public:
 
     void invalidate();
     bool isValid() const { return m_valid.load(); }
-    double timeInterval() const { return m_interval; }
-    double fireDate() const { return m_fireDate.load(); }
+    double timeInterval() const { return toSeconds(m_interval); }
+    // Seconds of media time of the next fire.
+    double fireDate() const;
     // Fires now without changing the schedule (a one-shot timer is invalidated).
     void fire();
 
@@ -90,11 +97,15 @@ private:
     friend class RunLoop;
     void arm();
     void fireScheduled();
+    TimePoint fireTime(int64_t count) const;
 
-    double m_interval;
+    Duration m_interval;
     Repeats m_repeats;
     Block m_block;
     std::atomic<bool> m_valid { true };
-    std::atomic<double> m_fireDate { 0 };
+    bool m_armed = false;
+    TimePoint m_start;
+    // Which fire comes next: the first is at m_start + m_interval.
+    int64_t m_nextFire = 1;
     std::shared_ptr<DispatchWorkItem> m_pending;
 };

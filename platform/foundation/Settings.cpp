@@ -1,5 +1,7 @@
 #include "platform/foundation/Settings.h"
 
+#include "platform/foundation/Environment.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -104,8 +106,7 @@ const std::map<std::string, Setter>& setters()
 
 Settings& Settings::shared()
 {
-    static auto* settings = new Settings;
-    return *settings;
+    return Environment::current().settings();
 }
 
 bool Settings::set(const std::string& key, const std::string& value)

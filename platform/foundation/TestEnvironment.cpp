@@ -2,22 +2,10 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Settings.h"
-
-#include <mutex>
-#include <vector>
 
 namespace {
 
 TestEnvironment* s_current = nullptr;
-
-std::vector<std::function<void()>>& resetHooks()
-{
-    static auto* hooks = new std::vector<std::function<void()>>;
-    return *hooks;
-}
 
 } // namespace
 
@@ -27,39 +15,24 @@ TestEnvironment::TestEnvironment()
     if (s_current)
         fatal("only one TestEnvironment may exist at a time");
     s_current = this;
-    markCurrentThreadAsMain();
-    Clock::setCurrent(m_clock);
-    reset();
+    m_environment = Environment::create(m_clock);
+    m_outer = Environment::install(m_environment);
 }
 
 TestEnvironment::~TestEnvironment()
 {
     runUntilIdle();
-    reset();
+    m_environment->releaseSharedObjects();
     runUntilIdle();
-    dispatch::resetPending();
-    Clock::setCurrent(std::make_shared<RealClock>());
+    dispatch::dropPending();
+    Environment::install(std::move(m_outer));
+    m_environment.reset();
     s_current = nullptr;
 }
 
 TestEnvironment* TestEnvironment::current()
 {
     return s_current;
-}
-
-void TestEnvironment::addResetHook(std::function<void()> hook)
-{
-    resetHooks().push_back(std::move(hook));
-}
-
-void TestEnvironment::reset()
-{
-    dispatch::resetPending();
-    RunLoop::main().reset();
-    Settings::shared() = Settings {};
-    NSNotificationCenter::defaultCenter().removeAllObservers();
-    for (auto& hook : resetHooks())
-        hook();
 }
 
 void TestEnvironment::runUntilIdle()
@@ -73,11 +46,18 @@ void TestEnvironment::runUntilIdle()
 
 void TestEnvironment::advance(double seconds)
 {
-    const double target = m_clock->now() + seconds;
+    if (!isFiniteNonNegative(seconds))
+        fatal("advance() takes a finite, non-negative number of seconds");
+    advance(durationFromSeconds(seconds));
+}
+
+void TestEnvironment::advance(Duration duration)
+{
+    const TimePoint target = saturatingAdd(m_clock->now(), duration);
     runUntilIdle();
     for (;;) {
-        const double next = dispatch::nextDeadline();
-        if (next < 0 || next > target)
+        TimePoint next;
+        if (!dispatch::nextDeadline(next) || next > target)
             break;
         if (next > m_clock->now())
             m_clock->set(next);
@@ -90,5 +70,5 @@ void TestEnvironment::advance(double seconds)
 
 double TestEnvironment::now() const
 {
-    return m_clock->now();
+    return toSeconds(m_clock->now());
 }

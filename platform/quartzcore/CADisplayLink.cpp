@@ -1,7 +1,7 @@
 #include "platform/quartzcore/CADisplayLink.h"
 
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "platform/foundation/Environment.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,23 +9,22 @@
 
 namespace {
 
-// The run loop's hold on added links.
+// The run loop's hold on added links, released with the environment.
+struct AddedLinks {
+    ~AddedLinks()
+    {
+        // Moved out first: a released link's callback may own other links.
+        auto held = std::move(links);
+        for (auto& link : held)
+            link->invalidate();
+    }
+    std::vector<std::shared_ptr<CADisplayLink>> links;
+};
+
 std::vector<std::shared_ptr<CADisplayLink>>& addedLinks()
 {
-    static auto* links = new std::vector<std::shared_ptr<CADisplayLink>>;
-    return *links;
+    return Environment::current().shared<AddedLinks>().links;
 }
-
-const bool s_resetRegistered = [] {
-    TestEnvironment::addResetHook([] {
-        // Moved out first: a released link's callback may own other links.
-        auto links = std::move(addedLinks());
-        addedLinks().clear();
-        for (auto& link : links)
-            link->invalidate();
-    });
-    return true;
-}();
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "platform/services/UIImpactFeedbackGenerator.h"
 
 #include "platform/foundation/Settings.h"
-#include "platform/foundation/TestEnvironment.h"
+#include "platform/foundation/Environment.h"
 
 #include <utility>
 
@@ -14,15 +14,7 @@ struct Engine {
 
 Engine& engine()
 {
-    static auto* instance = [] {
-        auto* made = new Engine;
-        TestEnvironment::addResetHook([made] {
-            std::lock_guard lock(made->mutex);
-            made->played.clear();
-        });
-        return made;
-    }();
-    return *instance;
+    return Environment::current().shared<Engine>();
 }
 
 } // namespace

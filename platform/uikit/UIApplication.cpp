@@ -1,11 +1,11 @@
 #include "platform/uikit/UIApplication.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
-#include "platform/foundation/TestEnvironment.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/UIWindowScene.h"
 
@@ -16,10 +16,16 @@
 
 namespace {
 
+// Released with the environment. Out of the slot first: windows released
+// with the application find no application when they say goodbye.
+struct SharedApplication {
+    ~SharedApplication() { auto old = std::exchange(application, nullptr); }
+    std::shared_ptr<UIApplication> application;
+};
+
 std::shared_ptr<UIApplication>& sharedSlot()
 {
-    static auto* slot = new std::shared_ptr<UIApplication>;
-    return *slot;
+    return Environment::current().shared<SharedApplication>().application;
 }
 
 std::map<std::string, UIApplicationDelegateFactory>& delegateClasses()
@@ -27,16 +33,6 @@ std::map<std::string, UIApplicationDelegateFactory>& delegateClasses()
     static auto* classes = new std::map<std::string, UIApplicationDelegateFactory>;
     return *classes;
 }
-
-const bool s_resetRegistered = [] {
-    TestEnvironment::addResetHook([] {
-        // Out of the slot first: windows released with the old application
-        // find a fresh one when they say goodbye.
-        auto old = std::exchange(sharedSlot(), nullptr);
-        old.reset();
-    });
-    return true;
-}();
 
 } // namespace
 

@@ -1,11 +1,14 @@
 #include "platform/uikit/UIScreen.h"
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/Settings.h"
 
 std::shared_ptr<UIScreen> UIScreen::mainScreen()
 {
-    static auto* screen = new std::shared_ptr<UIScreen>(std::make_shared<UIScreen>());
-    return *screen;
+    struct Main {
+        std::shared_ptr<UIScreen> screen = std::make_shared<UIScreen>();
+    };
+    return Environment::current().shared<Main>().screen;
 }
 
 CGRect UIScreen::bounds() const

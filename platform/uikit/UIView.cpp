@@ -1,5 +1,6 @@
 #include "platform/uikit/UIView.h"
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/uikit/HookList.h"
@@ -11,16 +12,19 @@
 
 namespace {
 
+struct ViewHooks {
+    HookList<UIView::Hook> didMoveToSuperview;
+    HookList<UIView::Hook> didMoveToWindow;
+};
+
 HookList<UIView::Hook>& didMoveToSuperviewHooks()
 {
-    static auto* hooks = new HookList<UIView::Hook>;
-    return *hooks;
+    return Environment::current().shared<ViewHooks>().didMoveToSuperview;
 }
 
 HookList<UIView::Hook>& didMoveToWindowHooks()
 {
-    static auto* hooks = new HookList<UIView::Hook>;
-    return *hooks;
+    return Environment::current().shared<ViewHooks>().didMoveToWindow;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/uikit/UIViewController.h"
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/uikit/HookList.h"
@@ -13,28 +14,31 @@
 
 namespace {
 
+struct ControllerHooks {
+    HookList<UIViewController::PresentHook> present;
+    HookList<UIViewController::DismissHook> dismiss;
+    HookList<UIViewController::AppearanceHook> viewDidAppear;
+    HookList<UIViewController::AppearanceHook> viewWillDisappear;
+};
+
 HookList<UIViewController::PresentHook>& presentHooks()
 {
-    static auto* hooks = new HookList<UIViewController::PresentHook>;
-    return *hooks;
+    return Environment::current().shared<ControllerHooks>().present;
 }
 
 HookList<UIViewController::DismissHook>& dismissHooks()
 {
-    static auto* hooks = new HookList<UIViewController::DismissHook>;
-    return *hooks;
+    return Environment::current().shared<ControllerHooks>().dismiss;
 }
 
 HookList<UIViewController::AppearanceHook>& viewDidAppearHooks()
 {
-    static auto* hooks = new HookList<UIViewController::AppearanceHook>;
-    return *hooks;
+    return Environment::current().shared<ControllerHooks>().viewDidAppear;
 }
 
 HookList<UIViewController::AppearanceHook>& viewWillDisappearHooks()
 {
-    static auto* hooks = new HookList<UIViewController::AppearanceHook>;
-    return *hooks;
+    return Environment::current().shared<ControllerHooks>().viewWillDisappear;
 }
 
 std::shared_ptr<UIViewController> outermost(std::shared_ptr<UIViewController> controller)

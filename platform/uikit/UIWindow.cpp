@@ -1,5 +1,6 @@
 #include "platform/uikit/UIWindow.h"
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
@@ -25,8 +26,7 @@ struct LevelSetters {
 
 LevelSetters& levelSetters()
 {
-    static auto* setters = new LevelSetters;
-    return *setters;
+    return Environment::current().shared<LevelSetters>();
 }
 
 } // namespace

@@ -58,7 +58,7 @@ TEST_F(MeasureViewConcurrencyTest, WaitsForABusyMainThreadAndReturnsItsAnswer)
 TEST_F(MeasureViewConcurrencyTest, AMainQueueClearedUnderItStillLetsItReturn)
 {
     auto outcome = startMeasuring();
-    dispatch::resetPending();
+    dispatch::dropPending();
     env.runUntilIdle();
     EXPECT_EQ(outcome->get(), "undefined");
 }

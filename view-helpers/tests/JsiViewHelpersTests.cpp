@@ -42,16 +42,17 @@ TEST_F(JsiViewHelpersTest, EachInstallReplacesTheObjectAndWritesItsLine)
     EXPECT_EQ(run("first.measureView(root).width"), Value(390));
 }
 
-TEST_F(JsiViewHelpersTest, InstallWithoutACurrentBridgeInstallsNothing)
+TEST_F(JsiViewHelpersTest, InstallServesTheModulesOwnBridgeWhenAnotherIsCurrent)
 {
-    run("globalThis.first = __viewHelpers; delete globalThis.__viewHelpers");
-    Bridge::setCurrent(nullptr);
+    auto other = Bridge::create();
+    other->setUp();
+    ASSERT_EQ(Bridge::current(), other);
+    run("delete globalThis.__viewHelpers");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(run("host.modules.JsiViewHelpers.install()"), Value(false));
+    EXPECT_EQ(run("host.modules.JsiViewHelpers.install()"), Value(true));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), kInstallLine);
-    EXPECT_EQ(run("typeof __viewHelpers"), Value("undefined"));
-    // The failed install took the bridge away from the functions installed before.
-    EXPECT_EQ(run("first.measureView(root) === undefined"), Value(true));
+    EXPECT_EQ(run("__viewHelpers.measureView(root).width"), Value(390));
+    other->invalidate();
 }
 
 TEST_F(JsiViewHelpersTest, InstallOffTheJavaScriptThreadInstallsNothing)

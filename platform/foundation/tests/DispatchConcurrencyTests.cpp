@@ -1,9 +1,15 @@
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -198,6 +204,108 @@ TEST(DispatchQueue, PendingBlocksKeepAReleasedQueueAlive)
     }
     env.advance(1);
     EXPECT_EQ(ran.load(), 2);
+}
+
+TEST(DispatchQueue, SyncEndsWithDroppedWhenItsBlockIsDroppedUnrun)
+{
+    TestEnvironment env;
+    auto queue = DispatchQueue::createSerial("test.dropped");
+    std::atomic<int> outcome { -1 };
+    std::atomic<bool> ran { false };
+    queue->async([&] { outcome = static_cast<int>(DispatchQueue::main()->sync([&] { ran = true; })); });
+    // The main queue is torn down before it gets to the block.
+    ASSERT_FALSE(dispatch::waitUntilQuietOrMainWork());
+    dispatch::dropPending();
+    env.runUntilIdle();
+    EXPECT_EQ(outcome.load(), static_cast<int>(SyncOutcome::Dropped));
+    EXPECT_FALSE(ran.load());
+}
+
+// Deadlines past the clock's range never come, and nothing spins for them.
+TEST(DispatchQueue, DeadlinesPastTheClocksRangeNeverComeOnTheVirtualClock)
+{
+    TestEnvironment env;
+    auto queue = DispatchQueue::createSerial("test.far");
+    std::atomic<int> ran { 0 };
+    for (double seconds : { 1e10, 1e300, std::numeric_limits<double>::infinity() }) {
+        queue->after(seconds, [&] { ++ran; });
+        DispatchQueue::main()->after(seconds, [&] { ++ran; });
+    }
+    queue->after(1.0, [&] { ran += 100; });
+    env.advance(Duration::max());
+    EXPECT_EQ(ran.load(), 100);
+}
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+TEST(DispatchQueue, FarDeadlinesOnTheRealClockLeaveTheSchedulerAsleep)
+{
+    auto outer = Environment::install(Environment::create(std::make_shared<RealClock>()));
+    {
+        auto queue = DispatchQueue::createSerial("test.real-far");
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool nearRan = false;
+        for (double seconds : { 1e10, 9e9, std::numeric_limits<double>::infinity() })
+            queue->after(seconds, [] { ADD_FAILURE() << "a far deadline came"; });
+        const double cpuBefore = processCpuSeconds();
+        queue->after(0.05, [&] {
+            std::lock_guard lock(mutex);
+            nearRan = true;
+            changed.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return nearRan; }));
+        lock.unlock();
+        // 50 ms of waiting: a spinning scheduler would burn about as much CPU.
+        EXPECT_LT(processCpuSeconds() - cpuBefore, 0.03);
+        dispatch::dropPending();
+    }
+    Environment::install(std::move(outer));
+}
+
+TEST(RunLoop, AStopIsObeyedWithinATurnHoweverBusyTheMainQueue)
+{
+    TestEnvironment env;
+    // Each run of the busy block takes a millisecond of clock time and posts itself again.
+    std::function<void()> busy = [&] {
+        env.clock().set(saturatingAdd(env.clock().now(), std::chrono::milliseconds(1)));
+        DispatchQueue::main()->async(busy);
+    };
+    DispatchQueue::main()->async(busy);
+    std::vector<double> timerFires;
+    auto timer = NSTimer::scheduledTimer(0.1, NSTimer::Repeats::Yes, [&](NSTimer&) { timerFires.push_back(env.now()); });
+    int frames = 0;
+    auto token = RunLoop::main().addFrameCallback([&](double, double) { ++frames; });
+    DispatchQueue::main()->after(0.5, [] { RunLoop::main().stop(); });
+
+    RunLoop::main().run();
+
+    EXPECT_NEAR(env.now(), 0.5, 0.0015);
+    ASSERT_EQ(timerFires.size(), 5u);
+    for (size_t i = 0; i < timerFires.size(); ++i)
+        EXPECT_NEAR(timerFires[i], 0.1 * static_cast<double>(i + 1), 0.0015);
+    EXPECT_EQ(frames, 30);
+    timer->invalidate();
+    dispatch::dropPending();
+}
+
+TEST(RunLoop, AStopFromAnotherQueueEndsABusyRun)
+{
+    TestEnvironment env;
+    std::function<void()> busy = [&] { DispatchQueue::main()->async(busy); };
+    DispatchQueue::main()->async(busy);
+    auto queue = DispatchQueue::createSerial("test.stopper");
+    queue->async([] { RunLoop::main().stop(); });
+    RunLoop::main().run();
+    EXPECT_FALSE(RunLoop::main().isRunning());
+    dispatch::dropPending();
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(NSTimer, OneShotFiresOnceAtItsFireDate)
@@ -35,6 +37,42 @@ TEST(NSTimer, RepeatingTimerFiresEveryIntervalUntilInvalidated)
     env.advance(10);
     EXPECT_EQ(count, 25);
     EXPECT_TRUE(weak.expired());
+}
+
+TEST(NSTimer, RepeatingFireDatesAreExactMultiplesOfTheInterval)
+{
+    struct Case {
+        double interval;
+        std::vector<double> steps;
+        int expected;
+    };
+    const std::vector<Case> cases {
+        { 0.1, { 0.3 }, 3 },
+        { 0.1, { 0.1, 0.1, 0.1 }, 3 },
+        { 0.1, { 100.0 }, 1000 },
+        { 1.0 / 3, { 1.0 }, 3 },
+        { 0.7, { 0.35, 0.35, 0.35, 0.35 }, 2 },
+    };
+    for (const auto& c : cases) {
+        TestEnvironment env;
+        int count = 0;
+        auto timer = NSTimer::scheduledTimer(c.interval, NSTimer::Repeats::Yes, [&](NSTimer&) { ++count; });
+        for (double step : c.steps)
+            env.advance(step);
+        EXPECT_EQ(count, c.expected) << "interval " << c.interval;
+        timer->invalidate();
+    }
+}
+
+TEST(NSTimer, AnInfiniteIntervalNeverFires)
+{
+    TestEnvironment env;
+    int count = 0;
+    auto timer = NSTimer::scheduledTimer(std::numeric_limits<double>::infinity(), NSTimer::Repeats::Yes, [&](NSTimer&) { ++count; });
+    env.advance(1e9);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(timer->isValid());
+    timer->invalidate();
 }
 
 TEST(NSTimer, InvalidatedBeforeFiringNeverFires)
@@ -89,6 +127,29 @@ TEST(RunLoop, FramesKeepComingPastTimesWhoseProductRoundsDown)
     // 123/60 s and 490/60 s are among the frame times where time * 60 falls just short.
     env.advance(10);
     EXPECT_EQ(frames, 600);
+}
+
+TEST(RunLoop, SixtyFramesInEverySecondFromAnyPhase)
+{
+    for (double phase : { 0.0, 0.0123, 0.5, 123.456789 }) {
+        TestEnvironment env;
+        env.advance(phase);
+        int frames = 0;
+        auto token = RunLoop::main().addFrameCallback([&](double, double) { ++frames; });
+        env.advance(1.0);
+        EXPECT_EQ(frames, 60) << "from " << phase;
+        env.advance(59.0);
+        EXPECT_EQ(frames, 3600) << "from " << phase;
+    }
+}
+
+TEST(RunLoop, FrameTimesAreSixtiethsRoundedDownToTheNanosecond)
+{
+    EXPECT_EQ(RunLoop::frameTime(1).time_since_epoch().count(), 16'666'666);
+    EXPECT_EQ(RunLoop::frameTime(60).time_since_epoch().count(), 1'000'000'000);
+    EXPECT_EQ(RunLoop::frameAfter(RunLoop::frameTime(59)), 60);
+    EXPECT_EQ(RunLoop::frameAfter(RunLoop::frameTime(60) - Duration(1)), 60);
+    EXPECT_EQ(RunLoop::frameTime(std::numeric_limits<int64_t>::max()), kNever);
 }
 
 } // namespace
