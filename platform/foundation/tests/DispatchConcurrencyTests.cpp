@@ -251,20 +251,24 @@ TEST(DispatchQueue, FarDeadlinesOnTheRealClockLeaveTheSchedulerAsleep)
         auto queue = DispatchQueue::createSerial("test.real-far");
         std::mutex mutex;
         std::condition_variable changed;
-        bool nearRan = false;
+        int nearRan = 0;
+        auto near = [&] {
+            std::lock_guard lock(mutex);
+            ++nearRan;
+            changed.notify_all();
+        };
         for (double seconds : { 1e10, 9e9, std::numeric_limits<double>::infinity() })
             queue->after(seconds, [] { ADD_FAILURE() << "a far deadline came"; });
-        const double cpuBefore = processCpuSeconds();
-        queue->after(0.05, [&] {
-            std::lock_guard lock(mutex);
-            nearRan = true;
-            changed.notify_all();
-        });
+        queue->after(0.01, near);
         std::unique_lock lock(mutex);
-        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return nearRan; }));
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return nearRan == 1; }));
+        // Nothing is due for a while now: a scheduler spinning on the far
+        // deadlines would burn a large share of a core meanwhile.
+        const double cpuBefore = processCpuSeconds();
+        queue->after(0.3, near);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return nearRan == 2; }));
+        EXPECT_LT(processCpuSeconds() - cpuBefore, 0.06);
         lock.unlock();
-        // 50 ms of waiting: a spinning scheduler would burn about as much CPU.
-        EXPECT_LT(processCpuSeconds() - cpuBefore, 0.03);
         dispatch::dropPending();
     }
     Environment::install(std::move(outer));
