@@ -2,6 +2,7 @@
 
 #include "framework/ModuleRegistry.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/WeakBind.h"
 #include "platform/uikit/UIApplication.h"
 
 VORN_EXPORT_MODULE(DynamicAppIcon);
@@ -37,18 +38,15 @@ void DynamicAppIcon::switchIconDirectly(const std::optional<std::string>& name)
 
 void DynamicAppIcon::setAppIcon(std::optional<std::string> name, bool safe, PromiseResolver resolver)
 {
-    std::weak_ptr<NativeModule> weakSelf = shared_from_this();
-    DispatchQueue::main()->async([weakSelf, name = std::move(name), safe, resolver] {
-        auto self = std::static_pointer_cast<DynamicAppIcon>(weakSelf.lock());
-        if (!self)
-            return;
+    auto self = std::static_pointer_cast<DynamicAppIcon>(shared_from_this());
+    DispatchQueue::main()->async(weakBind(self, [name = std::move(name), safe, resolver](DynamicAppIcon& module) {
         auto application = UIApplication::sharedApplication();
         if (!application->supportsAlternateIcons()) {
             resolver.reject("ERROR", "Alternate icons not supported");
             return;
         }
         if (!safe) {
-            self->switchIconDirectly(name);
+            module.switchIconDirectly(name);
             resolver.resolve(nameValue(name));
             return;
         }
@@ -58,7 +56,7 @@ void DynamicAppIcon::setAppIcon(std::optional<std::string> name, bool safe, Prom
             else
                 resolver.resolve(nameValue(name));
         });
-    });
+    }));
 }
 
 void DynamicAppIcon::getAppIcon(PromiseResolver resolver)

@@ -5,6 +5,7 @@
 #include "framework/RootView.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/WeakBind.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
@@ -33,13 +34,10 @@ bool AppDelegateBase::didFinishLaunchingWithOptions(UIApplication&, const Value&
         std::fprintf(stderr, "No bundle URL: nothing to run\n");
         return true;
     }
-    std::weak_ptr<Bridge> weakBridge = m_bridge;
-    m_bridge->loadBundle(url->absoluteString(), [weakBridge, appKey = m_moduleName, props = m_initialProps](const BundleState& state) {
-        auto bridge = weakBridge.lock();
-        if (!bridge || state.status != BundleStatus::Loaded)
-            return;
-        bridge->runApplication(appKey, props);
-    });
+    m_bridge->loadBundle(url->absoluteString(), weakBind(m_bridge, [appKey = m_moduleName, props = m_initialProps](Bridge& bridge, const BundleState& state) {
+        if (state.status == BundleStatus::Loaded)
+            bridge.runApplication(appKey, props);
+    }));
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/WeakBind.h"
 
 #include <curl/curl.h>
 
@@ -146,20 +147,9 @@ std::shared_ptr<Bridge> Bridge::create()
     auto bridge = std::make_shared<Bridge>(CreateToken());
     std::weak_ptr<Bridge> weakBridge = bridge;
     bridge->m_host = JavaScriptHost::create(bridge->m_javaScriptQueue, [weakBridge](int code) {
-        DispatchQueue::main()->async([weakBridge, code] {
-            auto bridge = weakBridge.lock();
-            if (!bridge)
-                return;
-            bridge->handleExitRequest(code);
-        });
+        DispatchQueue::main()->async(weakBind(weakBridge, &Bridge::handleExitRequest, code));
     });
-    std::weak_ptr<JavaScriptHost> weakHost = bridge->m_host;
-    bridge->m_eventDispatcher = EventDispatcher::create(bridge->m_javaScriptQueue, [weakHost](int reactTag, const std::string& eventName, const Value::Dictionary& payload) {
-        auto host = weakHost.lock();
-        if (!host)
-            return;
-        host->deliverEvent(reactTag, eventName, payload);
-    });
+    bridge->m_eventDispatcher = EventDispatcher::create(bridge->m_javaScriptQueue, weakBind(bridge->m_host, &JavaScriptHost::deliverEvent));
     return bridge;
 }
 
@@ -213,15 +203,11 @@ void Bridge::setUp()
         m_registry = registry;
         m_uiManager = uiManager;
     }
-    std::weak_ptr<JavaScriptHost> weakHost = m_host;
     std::weak_ptr<ModuleRegistry> weakRegistry = registry;
     std::weak_ptr<UIManager> weakUIManager = uiManager;
-    m_javaScriptQueue->async([weakHost, weakRegistry, weakUIManager] {
-        auto host = weakHost.lock();
-        if (!host)
-            return;
-        host->start(weakRegistry.lock(), weakUIManager.lock());
-    });
+    m_javaScriptQueue->async(weakBind(m_host, [weakRegistry, weakUIManager](JavaScriptHost& host) {
+        host.start(weakRegistry.lock(), weakUIManager.lock());
+    }));
 }
 
 void Bridge::invalidate()
@@ -290,14 +276,10 @@ std::shared_ptr<NativeModule> Bridge::moduleForName(const std::string& jsName) c
 
 void Bridge::runOnJSThread(std::function<void(JavaScriptRuntime&)> block)
 {
-    std::weak_ptr<JavaScriptHost> weakHost = m_host;
-    m_javaScriptQueue->async([weakHost, block = std::move(block)] {
-        auto host = weakHost.lock();
-        if (!host)
-            return;
-        if (auto* runtime = host->runtime())
+    m_javaScriptQueue->async(weakBind(m_host, [block = std::move(block)](JavaScriptHost& host) {
+        if (auto* runtime = host.runtime())
             block(*runtime);
-    });
+    }));
 }
 
 Value Bridge::evaluate(const std::string& script)
@@ -372,26 +354,14 @@ void Bridge::runApplication(const std::string& appKey, Value initialProps)
 {
     auto manager = uiManager();
     const auto rootTag = manager ? manager->rootTagForAppKey(appKey) : std::nullopt;
-    std::weak_ptr<JavaScriptHost> weakHost = m_host;
-    m_javaScriptQueue->async([weakHost, appKey, initialProps = std::move(initialProps), rootTag] {
-        auto host = weakHost.lock();
-        if (!host)
-            return;
-        host->runApplication(appKey, initialProps, rootTag);
-    });
+    m_javaScriptQueue->async(weakBind(m_host, &JavaScriptHost::runApplication, appKey, std::move(initialProps), rootTag));
 }
 
 bool Bridge::dispatchLinkEvent(const std::string& url)
 {
     if (m_host->linkListenerCount() == 0)
         return false;
-    std::weak_ptr<JavaScriptHost> weakHost = m_host;
-    m_javaScriptQueue->async([weakHost, url] {
-        auto host = weakHost.lock();
-        if (!host)
-            return;
-        host->dispatchLinkEvent(url);
-    });
+    m_javaScriptQueue->async(weakBind(m_host, &JavaScriptHost::dispatchLinkEvent, url));
     return true;
 }
 

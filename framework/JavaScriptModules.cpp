@@ -4,6 +4,7 @@
 #include "framework/JavaScriptRuntime.h"
 #include "framework/ModuleRegistry.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/WeakBind.h"
 
 #include <cfloat>
 #include <climits>
@@ -40,14 +41,11 @@ ResponseCallback makeCallback(JavaScriptRuntime& runtime, const JSValue& functio
     std::weak_ptr<JavaScriptRuntime> weakRuntime = runtime.weak_from_this();
     auto protectedFunction = runtime.protect(function);
     return ResponseCallback([queue, weakRuntime, protectedFunction](Value::Array arguments) {
-        queue->async([weakRuntime, protectedFunction, arguments = std::move(arguments)] {
-            auto runtime = weakRuntime.lock();
-            if (!runtime)
-                return;
-            auto result = runtime->call(protectedFunction.get(), arguments);
+        queue->async(weakBind(weakRuntime, [protectedFunction, arguments = std::move(arguments)](JavaScriptRuntime& runtime) {
+            auto result = runtime.call(protectedFunction.get(), arguments);
             if (!result.ok())
-                runtime->reportException(*result.exception);
-        });
+                runtime.reportException(*result.exception);
+        }));
     });
 }
 
@@ -58,28 +56,22 @@ PromiseResolver makeResolver(JavaScriptRuntime& runtime, const JavaScriptRuntime
     auto resolveFunction = runtime.protect(promise.resolve);
     auto rejectFunction = runtime.protect(promise.reject);
     auto resolve = [queue, weakRuntime, resolveFunction](Value value) {
-        queue->async([weakRuntime, resolveFunction, value = std::move(value)] {
-            auto runtime = weakRuntime.lock();
-            if (!runtime)
-                return;
-            auto result = runtime->call(resolveFunction.get(), { runtime->fromValue(value) });
+        queue->async(weakBind(weakRuntime, [resolveFunction, value = std::move(value)](JavaScriptRuntime& runtime) {
+            auto result = runtime.call(resolveFunction.get(), { runtime.fromValue(value) });
             if (!result.ok())
-                runtime->reportException(*result.exception);
-        });
+                runtime.reportException(*result.exception);
+        }));
     };
     auto reject = [queue, weakRuntime, rejectFunction](std::string code, std::string message, Value error) {
-        queue->async([weakRuntime, rejectFunction, code = std::move(code), message = std::move(message), error = std::move(error)] {
-            auto runtime = weakRuntime.lock();
-            if (!runtime)
-                return;
-            auto rejection = runtime->createError(message);
-            runtime->setProperty(rejection, "code", runtime->string(code));
+        queue->async(weakBind(weakRuntime, [rejectFunction, code = std::move(code), message = std::move(message), error = std::move(error)](JavaScriptRuntime& runtime) {
+            auto rejection = runtime.createError(message);
+            runtime.setProperty(rejection, "code", runtime.string(code));
             if (!error.isUndefined())
-                runtime->setProperty(rejection, "nativeError", runtime->fromValue(error));
-            auto result = runtime->call(rejectFunction.get(), { rejection });
+                runtime.setProperty(rejection, "nativeError", runtime.fromValue(error));
+            auto result = runtime.call(rejectFunction.get(), { rejection });
             if (!result.ok())
-                runtime->reportException(*result.exception);
-        });
+                runtime.reportException(*result.exception);
+        }));
     };
     return PromiseResolver(std::move(resolve), std::move(reject));
 }
@@ -168,17 +160,13 @@ JSValue callMethod(JavaScriptRuntime& runtime, const std::shared_ptr<NativeModul
         converted.push_back(makeResolver(runtime, promise));
         result = promise.promise;
     }
-    std::weak_ptr<NativeModule> weakModule = module;
-    module->callQueue()->async([weakModule, index, converted = std::move(converted)]() mutable {
-        auto module = weakModule.lock();
-        if (!module)
-            return;
+    module->callQueue()->async(weakBind(module, [index, converted = std::move(converted)](NativeModule& module) mutable {
         // Calls still queued when the bridge goes are dropped with it.
-        auto bridge = module->bridge();
+        auto bridge = module.bridge();
         if (!bridge || !bridge->isValid())
             return;
-        module->exportedMethods()[index].invoke(*module, converted);
-    });
+        module.exportedMethods()[index].invoke(module, converted);
+    }));
     return result;
 }
 

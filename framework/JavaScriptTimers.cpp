@@ -3,6 +3,7 @@
 #include "framework/JavaScriptRuntime.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/WeakBind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,13 +95,7 @@ Duration JavaScriptTimers::clampedDelay(Duration delay, int nesting) const
 
 void JavaScriptTimers::schedule(int id, TimePoint deadline)
 {
-    std::weak_ptr<JavaScriptTimers> weakThis = weak_from_this();
-    m_queue->at(deadline, [weakThis, id] {
-        auto timers = weakThis.lock();
-        if (!timers)
-            return;
-        timers->fire(id);
-    });
+    m_queue->at(deadline, weakBind(weak_from_this(), &JavaScriptTimers::fire, id));
 }
 
 void JavaScriptTimers::fire(int id)

@@ -5,10 +5,10 @@
 #include "framework/UIManager.h"
 #include "framework/ViewManager.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/WeakBind.h"
 
 #include <climits>
 #include <cmath>
-#include <functional>
 
 struct JavaScriptViews::Props {
     UIManager::PropBatch batch;
@@ -50,17 +50,6 @@ bool matches(PropType type, const JSValue& value)
         return value.isFunction();
     }
     return false;
-}
-
-// Posts an operation to the UI manager on the main queue.
-void onMain(const std::weak_ptr<UIManager>& uiManager, std::function<void(UIManager&)> operation)
-{
-    DispatchQueue::main()->async([uiManager, operation = std::move(operation)] {
-        auto manager = uiManager.lock();
-        if (!manager)
-            return;
-        operation(*manager);
-    });
 }
 
 } // namespace
@@ -208,7 +197,7 @@ JSValue JavaScriptViews::create(JavaScriptRuntime& runtime, std::span<const JSVa
     auto& entry = m_views[tag];
     entry.manager = manager;
     applyHandlers(entry, props);
-    onMain(m_uiManager, [tag, manager, batch = std::move(props.batch)](UIManager& uiManager) { uiManager.createView(tag, manager, batch); });
+    DispatchQueue::main()->async(weakBind(m_uiManager, &UIManager::createView, tag, manager, std::move(props.batch)));
     return runtime.number(tag);
 }
 
@@ -228,7 +217,7 @@ JSValue JavaScriptViews::update(JavaScriptRuntime& runtime, std::span<const JSVa
     if (!entry)
         return {};
     applyHandlers(*entry, *props);
-    onMain(m_uiManager, [tag, batch = std::move(props->batch)](UIManager& uiManager) { uiManager.updateView(tag, batch); });
+    DispatchQueue::main()->async(weakBind(m_uiManager, &UIManager::updateView, tag, std::move(props->batch)));
     return {};
 }
 
@@ -258,7 +247,7 @@ JSValue JavaScriptViews::insertChild(JavaScriptRuntime& runtime, std::span<const
     const auto position = static_cast<size_t>(*index);
     parent.children.insert(parent.children.begin() + static_cast<long>(position), childTag);
     child->parent = parentTag;
-    onMain(m_uiManager, [parentTag, childTag, position](UIManager& uiManager) { uiManager.insertChild(parentTag, childTag, position); });
+    DispatchQueue::main()->async(weakBind(m_uiManager, &UIManager::insertChild, parentTag, childTag, position));
     return {};
 }
 
@@ -276,7 +265,7 @@ JSValue JavaScriptViews::removeChild(JavaScriptRuntime& runtime, std::span<const
         return runtime.throwTypeError("host.views.removeChild: view " + std::to_string(childTag) + " is not a child of view " + std::to_string(parentTag));
     std::erase(parent->children, childTag);
     child->parent.reset();
-    onMain(m_uiManager, [parentTag, childTag](UIManager& uiManager) { uiManager.removeChild(parentTag, childTag); });
+    DispatchQueue::main()->async(weakBind(m_uiManager, &UIManager::removeChild, parentTag, childTag));
     return {};
 }
 
@@ -297,7 +286,7 @@ JSValue JavaScriptViews::setFrame(JavaScriptRuntime& runtime, std::span<const JS
         values[i] = *number;
     }
     const CGRect frame = CGRectMake(values[0], values[1], values[2], values[3]);
-    onMain(m_uiManager, [tag, frame](UIManager& uiManager) { uiManager.setFrame(tag, frame); });
+    DispatchQueue::main()->async(weakBind(m_uiManager, &UIManager::setFrame, tag, frame));
     return {};
 }
 
@@ -310,7 +299,7 @@ JSValue JavaScriptViews::drop(JavaScriptRuntime& runtime, std::span<const JSValu
     if (entry->parent)
         std::erase(m_views[*entry->parent].children, tag);
     forget(tag);
-    onMain(m_uiManager, [tag](UIManager& uiManager) { uiManager.dropView(tag); });
+    DispatchQueue::main()->async(weakBind(m_uiManager, &UIManager::dropView, tag));
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/WeakBind.h"
 
 #include <memory>
 #include <utility>
@@ -22,10 +23,7 @@ void postNotice(const std::shared_ptr<Condition>& condition, NoticeHold hold, No
         DispatchQueue::main()->async([condition, notice = std::move(notice)] { notice(*condition); });
         return;
     }
-    DispatchQueue::main()->async([weakCondition = std::weak_ptr<Condition>(condition), notice = std::move(notice)] {
-        if (auto condition = weakCondition.lock())
-            notice(*condition);
-    });
+    DispatchQueue::main()->async(weakBind(condition, std::move(notice)));
 }
 
 // Thresholds above 100 become 100, then those at or below 0 become 0; NaN stays.

@@ -1,6 +1,7 @@
 #include "glimmerwell/Glimmerwell/ScrollTracker.h"
 
 #include "glimmerwell/Glimmerwell/QueueManager.h"
+#include "platform/foundation/WeakBind.h"
 #include "platform/uikit/UIScrollView.h"
 
 #include <any>
@@ -54,10 +55,7 @@ void ScrollTracker::observeValue(const std::string& keyPath, const void* object,
     }
     if (object == static_cast<const KeyValueObservable*>(scrollView.get()) && keyPath == kContentOffset) {
         const CGPoint offset = scrollView->contentOffset();
-        QueueManager::perform([weakSelf = std::weak_ptr<ScrollTracker>(std::static_pointer_cast<ScrollTracker>(shared_from_this())), offset] {
-            if (auto self = weakSelf.lock())
-                self->contentOffsetChanged(offset);
-        });
+        QueueManager::perform(weakBind(std::static_pointer_cast<ScrollTracker>(shared_from_this()), &ScrollTracker::contentOffsetChanged, offset));
         return;
     }
     if (object == static_cast<const KeyValueObservable*>(scrollView->layer().get()) && keyPath == "bounds" && onlyMovesTheOrigin(change))
@@ -102,10 +100,7 @@ void ScrollTracker::scheduleScrollIdleTask()
 {
     if (m_scrollIdleTask)
         m_scrollIdleTask->cancel();
-    std::weak_ptr<ScrollTracker> weakSelf = std::static_pointer_cast<ScrollTracker>(shared_from_this());
-    m_scrollIdleTask = DispatchWorkItem::create([weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->propagateScrollState(ScrollState::idle());
-    });
+    auto self = std::static_pointer_cast<ScrollTracker>(shared_from_this());
+    m_scrollIdleTask = DispatchWorkItem::create(weakBind(self, &ScrollTracker::propagateScrollState, ScrollState::idle()));
     QueueManager::queue()->after(kIdleDelay, m_scrollIdleTask);
 }

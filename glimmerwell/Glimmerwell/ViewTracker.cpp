@@ -4,6 +4,7 @@
 #include "glimmerwell/Glimmerwell/QueueManager.h"
 #include "glimmerwell/Glimmerwell/ScrollTracker.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WeakBind.h"
 #include "platform/quartzcore/CALayer.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
@@ -40,15 +41,10 @@ ViewTracker::ViewTracker(const std::shared_ptr<UIView>& view)
 void ViewTracker::init()
 {
     auto& center = NSNotificationCenter::defaultCenter();
-    const std::weak_ptr<ViewTracker> weakSelf = weak_from_this();
-    center.addObserver(shared_from_this(), UIApplicationWillResignActiveNotification, nullptr, [weakSelf](const NSNotification&) {
-        if (auto self = weakSelf.lock())
-            self->appWillResignActive();
-    });
-    center.addObserver(shared_from_this(), UIApplicationDidBecomeActiveNotification, nullptr, [weakSelf](const NSNotification&) {
-        if (auto self = weakSelf.lock())
-            self->appDidBecomeActive();
-    });
+    center.addObserver(shared_from_this(), UIApplicationWillResignActiveNotification, nullptr,
+        weakBind(weak_from_this(), [](ViewTracker& self, const NSNotification&) { self.appWillResignActive(); }));
+    center.addObserver(shared_from_this(), UIApplicationDidBecomeActiveNotification, nullptr,
+        weakBind(weak_from_this(), [](ViewTracker& self, const NSNotification&) { self.appDidBecomeActive(); }));
     addNode();
     auto view = m_view.lock();
     startObserving(*view->layer(), kPosition);
@@ -61,10 +57,7 @@ ViewTracker::~ViewTracker()
     // The parent's entry for this tracker is dead already and is skipped;
     // dropping it need not be waited for. (Waiting could deadlock: the last
     // reference may go on the queue's own thread after a block has run.)
-    QueueManager::perform([parent = std::move(m_parent)] {
-        if (auto live = parent.lock())
-            live->dropChildren(nullptr);
-    });
+    QueueManager::perform(weakBind(std::move(m_parent), &ViewTracker::dropChildren, nullptr));
     if (m_viewLayer) {
         m_viewLayer->removeObserver(this, kPosition);
         m_viewLayer->removeObserver(this, kBounds);
@@ -77,12 +70,10 @@ ViewTracker::~ViewTracker()
 
 void ViewTracker::startObserving(KeyValueObservable& object, const std::string& keyPath)
 {
-    const std::weak_ptr<ViewTracker> weakSelf = weak_from_this();
     const void* identity = &object;
-    object.addObserver(shared_from_this(), keyPath, [weakSelf, identity](const std::string& keyPath, const KeyValueChange& change) {
-        if (auto self = weakSelf.lock())
-            self->observeValue(keyPath, identity, change);
-    });
+    object.addObserver(shared_from_this(), keyPath, weakBind(weak_from_this(), [identity](ViewTracker& self, const std::string& keyPath, const KeyValueChange& change) {
+        self.observeValue(keyPath, identity, change);
+    }));
 }
 
 void ViewTracker::observeValue(const std::string& keyPath, const void* object, const KeyValueChange&)
@@ -91,21 +82,12 @@ void ViewTracker::observeValue(const std::string& keyPath, const void* object, c
     if (!view || !view->layer() || object != static_cast<const KeyValueObservable*>(view->layer().get()))
         return;
     if (keyPath == kPosition || keyPath == kBounds)
-        performWeakly(&ViewTracker::layerGeometryChanged);
-}
-
-template <class Member>
-void ViewTracker::performWeakly(Member member)
-{
-    QueueManager::perform([weakSelf = weak_from_this(), member] {
-        if (auto self = weakSelf.lock())
-            (self.get()->*member)();
-    });
+        QueueManager::perform(weakBind(weak_from_this(), &ViewTracker::layerGeometryChanged));
 }
 
 void ViewTracker::addNode()
 {
-    performWeakly(&ViewTracker::attach);
+    QueueManager::perform(weakBind(weak_from_this(), &ViewTracker::attach));
 }
 
 void ViewTracker::attach()
@@ -148,10 +130,7 @@ void ViewTracker::addChild(const std::shared_ptr<ViewTracker>& child)
 
 void ViewTracker::removeNode()
 {
-    QueueManager::performAndWait([weakSelf = weak_from_this()] {
-        if (auto self = weakSelf.lock())
-            self->detachFromParent();
-    });
+    QueueManager::performAndWait(weakBind(weak_from_this(), &ViewTracker::detachFromParent));
 }
 
 void ViewTracker::detachFromParent()
@@ -184,10 +163,9 @@ std::vector<std::shared_ptr<ViewTracker>> ViewTracker::children() const
 
 void ViewTracker::refreshFrame(Descendants descendants)
 {
-    refreshAbsoluteFrame([weakSelf = weak_from_this(), descendants](bool refreshed) {
-        if (auto self = weakSelf.lock())
-            self->frameRefreshed(refreshed, descendants);
-    });
+    refreshAbsoluteFrame(weakBind(weak_from_this(), [descendants](ViewTracker& self, bool refreshed) {
+        self.frameRefreshed(refreshed, descendants);
+    }));
 }
 
 void ViewTracker::refreshAbsoluteFrame(std::function<void(bool refreshed)> completion)
@@ -204,15 +182,14 @@ void ViewTracker::refreshAbsoluteFrame(std::function<void(bool refreshed)> compl
             target = UIApplication::sharedApplication()->keyWindow();
         const CGRect frame = view->convertRect(view->bounds(), target);
         auto readAlong = self->readWithFrame();
-        QueueManager::perform([weakSelf, completion, frame, readAlong] {
-            auto self = weakSelf.lock();
-            if (!self || !self->m_isVisible)
+        QueueManager::perform(weakBind(weakSelf, [completion, frame, readAlong](ViewTracker& tracker) {
+            if (!tracker.m_isVisible)
                 return;
-            self->m_absoluteFrame = frame;
+            tracker.m_absoluteFrame = frame;
             if (readAlong)
                 readAlong();
             completion(true);
-        });
+        }));
     });
 }
 
@@ -303,7 +280,7 @@ void ViewTracker::resetViewability()
 
 void ViewTracker::hideTree()
 {
-    performWeakly(&ViewTracker::hideRecursively);
+    QueueManager::perform(weakBind(weak_from_this(), &ViewTracker::hideRecursively));
 }
 
 void ViewTracker::hideRecursively()
@@ -316,73 +293,59 @@ void ViewTracker::hideRecursively()
 
 void ViewTracker::showTree()
 {
-    QueueManager::perform([weakSelf = weak_from_this()] {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        self->m_isVisible = true;
-        self->refreshFrame(Descendants::Show);
-    });
+    QueueManager::perform(weakBind(weak_from_this(), [](ViewTracker& self) {
+        self.m_isVisible = true;
+        self.refreshFrame(Descendants::Show);
+    }));
 }
 
 void ViewTracker::setConditions(std::vector<std::shared_ptr<ViewCondition>> conditions)
 {
-    QueueManager::perform([weakSelf = weak_from_this(), conditions = std::move(conditions)]() mutable {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        for (const auto& condition : self->m_conditions)
+    QueueManager::perform(weakBind(weak_from_this(), [conditions = std::move(conditions)](ViewTracker& self) mutable {
+        for (const auto& condition : self.m_conditions)
             condition->reset();
-        self->m_conditions = std::move(conditions);
-        if (!self->m_isVisible || self->m_lastPercentage < 0)
+        self.m_conditions = std::move(conditions);
+        if (!self.m_isVisible || self.m_lastPercentage < 0)
             return;
-        for (const auto& condition : self->m_conditions)
-            condition->evaluate(self->m_lastState, self->m_lastPercentage);
-    });
+        for (const auto& condition : self.m_conditions)
+            condition->evaluate(self.m_lastState, self.m_lastPercentage);
+    }));
 }
 
 void ViewTracker::setListener(const std::shared_ptr<ViewabilityListener>& listener)
 {
     // Holds the new listener until it is stored.
-    DispatchQueue::main()->async([weakSelf = weak_from_this(), listener] {
-        if (auto self = weakSelf.lock())
-            self->m_listener = listener;
-    });
+    DispatchQueue::main()->async(weakBind(weak_from_this(), [listener](ViewTracker& self) { self.m_listener = listener; }));
 }
 
 void ViewTracker::appWillResignActive()
 {
-    performWeakly(&ViewTracker::resetViewability);
+    QueueManager::perform(weakBind(weak_from_this(), &ViewTracker::resetViewability));
 }
 
 void ViewTracker::appDidBecomeActive()
 {
-    QueueManager::perform([weakSelf = weak_from_this()] {
-        if (auto self = weakSelf.lock())
-            self->updateViewability(ScrollState::idle());
-    });
+    QueueManager::perform(weakBind(weak_from_this(), [](ViewTracker& self) { self.updateViewability(ScrollState::idle()); }));
 }
 
 void ViewTracker::notifyViewabilityStarted()
 {
-    DispatchQueue::main()->async([weakSelf = weak_from_this()] {
-        auto self = weakSelf.lock();
-        auto view = self ? self->m_view.lock() : nullptr;
-        auto listener = self ? self->m_listener.lock() : nullptr;
+    DispatchQueue::main()->async(weakBind(weak_from_this(), [](ViewTracker& self) {
+        auto view = self.m_view.lock();
+        auto listener = self.m_listener.lock();
         if (view && listener)
             listener->viewabilityDidStart(view);
-    });
+    }));
 }
 
 void ViewTracker::notifyViewabilityEnded(float maxPercentage)
 {
-    DispatchQueue::main()->async([weakSelf = weak_from_this(), maxPercentage] {
-        auto self = weakSelf.lock();
-        auto view = self ? self->m_view.lock() : nullptr;
-        auto listener = self ? self->m_listener.lock() : nullptr;
+    DispatchQueue::main()->async(weakBind(weak_from_this(), [maxPercentage](ViewTracker& self) {
+        auto view = self.m_view.lock();
+        auto listener = self.m_listener.lock();
         if (view && listener)
             listener->viewabilityDidEnd(view, maxPercentage);
-    });
+    }));
 }
 
 std::shared_ptr<ViewTracker> viewTracker(const UIView& view)

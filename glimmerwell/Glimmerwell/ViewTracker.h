@@ -119,8 +119,6 @@ private:
     void layerGeometryChanged();
     void notifyViewabilityStarted();
     void notifyViewabilityEnded(float maxPercentage);
-    template <class Member>
-    void performWeakly(Member member);
 
     std::weak_ptr<ViewabilityListener> m_listener; // main thread
     const std::weak_ptr<UIView> m_view;

@@ -2,6 +2,7 @@
 
 #include "glimmerwell/Glimmerwell/QueueManager.h"
 #include "platform/foundation/Fatal.h"
+#include "platform/foundation/WeakBind.h"
 
 ViewabilityCondition::ViewabilityCondition(float minPercentage, int64_t minDuration)
     : m_minPercentage(clampedPercentage(minPercentage))
@@ -45,13 +46,12 @@ void ViewabilityCondition::cancelWait()
 
 void ViewabilityCondition::scheduleSuccessTask()
 {
-    m_successTask = DispatchWorkItem::create([weakSelf = weak_from_this()] {
-        auto self = weakSelf.lock();
-        if (!self || !self->m_isPercentageMet)
+    m_successTask = DispatchWorkItem::create(weakBind(weak_from_this(), [](ViewabilityCondition& self) {
+        if (!self.m_isPercentageMet)
             return;
-        self->m_isMet = true;
-        self->success();
-    });
+        self.m_isMet = true;
+        self.success();
+    }));
     QueueManager::queue()->after(static_cast<double>(m_minDuration) / 1000.0, m_successTask);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/WeakBind.h"
 
 #include <algorithm>
 #include <utility>
@@ -50,13 +51,7 @@ void CADisplayLink::addToRunLoop()
     assertMainThread("CADisplayLink::addToRunLoop");
     if (!m_valid || m_token)
         return;
-    std::weak_ptr<CADisplayLink> weakLink = weak_from_this();
-    m_token = RunLoop::main().addFrameCallback([weakLink](double timestamp, double targetTimestamp) {
-        auto link = weakLink.lock();
-        if (!link)
-            return;
-        link->deliverFrame(timestamp, targetTimestamp);
-    });
+    m_token = RunLoop::main().addFrameCallback(weakBind(weak_from_this(), &CADisplayLink::deliverFrame));
     addedLinks().push_back(shared_from_this());
 }
 

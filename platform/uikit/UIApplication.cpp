@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/WeakBind.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/UIWindowScene.h"
 
@@ -173,12 +174,7 @@ void UIApplication::openURL(std::shared_ptr<NSURL> url, Value, std::function<voi
         m_openedURLs.push_back(std::move(url));
     if (!completion)
         return;
-    DispatchQueue::main()->async([weakApplication = weak_from_this(), completion = std::move(completion), opened] {
-        auto application = weakApplication.lock();
-        if (!application)
-            return;
-        completion(opened);
-    });
+    DispatchQueue::main()->async(weakBind(weak_from_this(), [completion = std::move(completion), opened](UIApplication&) { completion(opened); }));
 }
 
 void UIApplication::notify(void (UIApplicationDelegate::*method)(UIApplication&), const char* notification)

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/WeakBind.h"
 
 #include <algorithm>
 
@@ -85,19 +86,16 @@ void UIScrollView::animateContentOffset(CGPoint offset, double duration, Curve c
         m_animation->invalidate();
     const CGPoint from = contentOffset();
     const double start = mediaTime();
-    std::weak_ptr<UIScrollView> weakSelf = std::static_pointer_cast<UIScrollView>(self());
-    m_animation = RunLoop::main().addFrameCallback([weakSelf, from, offset, start, duration, curve](double timestamp, double) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
+    auto step = [from, offset, start, duration, curve](UIScrollView& view, double timestamp, double) {
         const double progress = duration > 0 ? std::clamp((timestamp - start) / duration, 0.0, 1.0) : 1.0;
         if (progress >= 1.0) {
-            self->setContentOffset(offset); // ends the animation
+            view.setContentOffset(offset); // ends the animation
             return;
         }
         const double t = curve == Curve::EaseInOut ? easeInOut(progress) : progress;
-        self->moveContentOffset(CGPointMake(from.x + (offset.x - from.x) * t, from.y + (offset.y - from.y) * t));
-    });
+        view.moveContentOffset(CGPointMake(from.x + (offset.x - from.x) * t, from.y + (offset.y - from.y) * t));
+    };
+    m_animation = RunLoop::main().addFrameCallback(weakBind(std::static_pointer_cast<UIScrollView>(self()), step));
 }
 
 CGSize UIScrollView::contentSize() const

@@ -3,6 +3,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
+#include "platform/foundation/WeakBind.h"
 #include "platform/uikit/HookList.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
@@ -459,14 +460,11 @@ void UIView::setNeedsLayout()
     if (m_layoutScheduled)
         return;
     m_layoutScheduled = true;
-    DispatchQueue::main()->async([weakView = std::weak_ptr<UIView>(self())] {
-        auto view = weakView.lock();
-        if (!view)
-            return;
-        view->m_layoutScheduled = false;
+    DispatchQueue::main()->async(weakBind(self(), [](UIView& view) {
+        view.m_layoutScheduled = false;
         // From the root, so superviews lay out before their subviews.
-        view->root()->layoutIfNeeded();
-    });
+        view.root()->layoutIfNeeded();
+    }));
 }
 
 void UIView::layoutIfNeeded()

@@ -3,6 +3,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WeakBind.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
@@ -95,12 +96,7 @@ void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controlle
     view->setFrame(bounds());
     insertSubview(view, 0);
     if (visible)
-        DispatchQueue::main()->async([weakController = std::weak_ptr<UIViewController>(controller)] {
-            auto controller = weakController.lock();
-            if (!controller)
-                return;
-            controller->endAppearanceTransition();
-        });
+        DispatchQueue::main()->async(weakBind(controller, &UIViewController::endAppearanceTransition));
 }
 
 void UIWindow::makeKeyAndVisible()
@@ -136,12 +132,7 @@ void UIWindow::setHidden(bool hidden)
     m_orderStamp = nextOrderStamp();
     if (root) {
         root->beginAppearanceTransition(true, false);
-        DispatchQueue::main()->async([weakRoot = std::weak_ptr<UIViewController>(root)] {
-            auto root = weakRoot.lock();
-            if (!root)
-                return;
-            root->endAppearanceTransition();
-        });
+        DispatchQueue::main()->async(weakBind(root, &UIViewController::endAppearanceTransition));
     }
     NSNotificationCenter::defaultCenter().post(UIWindowDidBecomeVisibleNotification, this);
 }
