@@ -11,16 +11,11 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/URLSession.h"
 #include "platform/foundation/WeakBind.h"
 
-#include <curl/curl.h>
-
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 struct Bridge::BundleLoad {
@@ -57,81 +52,8 @@ CurrentBridge& currentBridge()
     return Environment::current().shared<CurrentBridge>();
 }
 
-struct Fetched {
-    std::string source;
-    std::string error;
-};
-
-Fetched readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return { {}, std::strerror(errno) };
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    if (file.bad())
-        return { {}, "cannot read " + path };
-    return { contents.str(), {} };
-}
-
-size_t appendBody(char* data, size_t size, size_t count, void* target)
-{
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
-Fetched download(const std::string& url)
-{
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (initialised != CURLE_OK)
-        return { {}, curl_easy_strerror(initialised) };
-    CURL* curl = curl_easy_init();
-    if (!curl)
-        return { {}, "cannot start a download" };
-    Fetched fetched;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    // A redirect may not take the bundle, which is code we run, off TLS.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    // No signals: the download runs on a pool thread of a threaded process.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &fetched.source);
-    const CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    if (code != CURLE_OK)
-        return { {}, curl_easy_strerror(code) };
-    if (status >= 400)
-        return { {}, "HTTP status " + std::to_string(status) };
-    return fetched;
-}
-
-bool isLoopbackHost(const std::string& host)
-{
-    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
-}
-
-Fetched fetchBundle(const std::string& text)
-{
-    auto url = NSURL::URLWithString(text);
-    if (!url)
-        return { {}, "not a valid URL" };
-    if (url->isFileURL())
-        return readFile(url->path());
-    const auto scheme = url->scheme();
-    if (scheme == "https")
-        return download(text);
-    // The bundle is code we run: in the clear only from this machine (a development server).
-    if (scheme == "http") {
-        if (!isLoopbackHost(url->host()))
-            return { {}, "refusing plain http from \"" + url->host() + "\": bundles from other hosts must use https" };
-        return download(text);
-    }
-    return { {}, "unsupported URL scheme \"" + scheme + "\"" };
-}
+// The bundle is code we run: in the clear only from this machine (a development server).
+constexpr URLSchemePolicy kBundlePolicy { URLSchemePolicy::FileURLs::Accepted, URLSchemePolicy::PlainHTTP::FromLoopbackOnly };
 
 void writeError(const std::string& line)
 {
@@ -319,7 +241,6 @@ void Bridge::loadBundle(const std::string& url, BundleCompletion completion)
     m_bundle->set(BundleState { BundleStatus::Loading, url, {} });
     std::weak_ptr<JavaScriptHost> weakHost = m_host;
     auto bundle = m_bundle;
-    auto queue = m_javaScriptQueue;
     auto finish = [bundle, completion](BundleState state) {
         if (state.status == BundleStatus::Failed)
             writeError("Could not load the bundle from " + state.url + ": " + state.error);
@@ -327,22 +248,26 @@ void Bridge::loadBundle(const std::string& url, BundleCompletion completion)
         if (completion)
             DispatchQueue::main()->async([completion, state] { completion(state); });
     };
-    DispatchQueue::global()->async([weakHost, queue, url, finish] {
-        if (weakHost.expired())
-            return;
-        auto fetched = fetchBundle(url);
-        if (!fetched.error.empty()) {
-            finish(BundleState { BundleStatus::Failed, url, fetched.error });
+    auto bundleURL = NSURL::URLWithString(url);
+    if (!bundleURL) {
+        finish(BundleState { BundleStatus::Failed, url, "not a valid URL" });
+        return;
+    }
+    NSURLRequest request;
+    request.URL = std::move(bundleURL);
+    request.policy = kBundlePolicy;
+    auto task = NSURLSession::sharedSession()->dataTask(std::move(request), m_javaScriptQueue, [weakHost, url, finish](NSURLSessionResult result) {
+        if (!result.error.empty()) {
+            finish(BundleState { BundleStatus::Failed, url, result.error });
             return;
         }
-        queue->async([weakHost, url, source = std::move(fetched.source), finish] {
-            auto host = weakHost.lock();
-            if (!host)
-                return;
-            auto error = host->evaluateBundle(source, url);
-            finish(error ? BundleState { BundleStatus::Failed, url, *error } : BundleState { BundleStatus::Loaded, url, {} });
-        });
+        auto host = weakHost.lock();
+        if (!host)
+            return;
+        auto error = host->evaluateBundle(result.data, url);
+        finish(error ? BundleState { BundleStatus::Failed, url, *error } : BundleState { BundleStatus::Loaded, url, {} });
     });
+    task->resume();
 }
 
 BundleState Bridge::bundleState() const

@@ -86,8 +86,9 @@ public:
     // main thread keeps running main-queue work while it waits.
     Value evaluate(const std::string& script);
 
-    // Fetches a file:// or http(s) URL on a background queue, then evaluates
-    // it on the JavaScript thread. A failure is written to standard error and
+    // Loads a file:// or https URL (plain http only from this machine, and
+    // no redirect off https) with NSURLSession, then evaluates it on the
+    // JavaScript thread. A failure is written to standard error and
     // kept in bundleState(). `completion`, if any, runs on the main queue.
     void loadBundle(const std::string& url, BundleCompletion completion = nullptr);
     BundleState bundleState() const;

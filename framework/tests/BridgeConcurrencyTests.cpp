@@ -8,19 +8,16 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/TestEnvironment.h"
 #include "framework/tests/TestSupport.h"
+#include "platform/foundation/tests/LoopbackHTTPServer.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -244,52 +241,12 @@ TEST_F(BridgeTest, BundleFailuresAreReportedOnStandardErrorAndInTheState)
     }
 }
 
-// Serves one canned HTTP response per connection on a loopback port.
-class LoopbackServer {
-public:
-    explicit LoopbackServer(std::vector<std::string> responses)
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_socket, 4);
-        socklen_t length = sizeof address;
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this, responses = std::move(responses)] {
-            for (const auto& response : responses) {
-                int connection = ::accept(m_socket, nullptr, nullptr);
-                if (connection < 0)
-                    return;
-                char request[4096];
-                [[maybe_unused]] auto received = ::recv(connection, request, sizeof request, 0);
-                [[maybe_unused]] auto sent = ::send(connection, response.data(), response.size(), MSG_NOSIGNAL);
-                ::close(connection);
-            }
-        });
-    }
-    ~LoopbackServer()
-    {
-        m_thread.join();
-        ::close(m_socket);
-    }
-
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
-
-private:
-    int m_socket = -1;
-    int m_port = 0;
-    std::thread m_thread;
-};
-
 TEST_F(BridgeTest, BundleLoadsOverHTTP)
 {
-    const std::string body = "host.registerApp('Web', () => console.log('from the web'));";
-    LoopbackServer server({
-        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body,
-        "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+    LoopbackHTTPServer server([](httplib::Server& routes) {
+        routes.Get("/index.bundle", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("host.registerApp('Web', () => console.log('from the web'));", "application/javascript");
+        });
     });
     bridge->loadBundle(server.url("/index.bundle"));
     env.runUntilIdle();
