@@ -241,8 +241,8 @@ void Bridge::setUp()
         m_setUp = true;
     }
     setCurrent(shared_from_this());
-    auto registry = ModuleRegistry::create(shared_from_this());
     auto uiManager = UIManager::create(m_eventDispatcher);
+    auto registry = ModuleRegistry::create(shared_from_this(), uiManager, m_uiManagerQueue);
     {
         std::lock_guard lock(m_mutex);
         m_registry = registry;
