@@ -3,14 +3,13 @@
 #include "framework/Bridge.h"
 #include "framework/LinkingManager.h"
 #include "framework/RootView.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/URL.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
-
-#include <cstdio>
 
 bool AppDelegateBase::didFinishLaunchingWithOptions(UIApplication&, const Value&)
 {
@@ -30,7 +29,7 @@ bool AppDelegateBase::didFinishLaunchingWithOptions(UIApplication&, const Value&
 
     auto url = bundleURL();
     if (!url) {
-        std::fprintf(stderr, "No bundle URL: nothing to run\n");
+        Console::writeErrorLine("No bundle URL: nothing to run");
         return true;
     }
     std::weak_ptr<Bridge> weakBridge = m_bridge;

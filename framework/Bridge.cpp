@@ -5,6 +5,7 @@
 #include "framework/JavaScriptRuntime.h"
 #include "framework/ModuleRegistry.h"
 #include "framework/UIManager.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/foundation/RunLoop.h"
@@ -16,7 +17,6 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -126,13 +126,6 @@ Fetched fetchBundle(const std::string& text)
         return download(text);
     }
     return { {}, "unsupported URL scheme \"" + scheme + "\"" };
-}
-
-void writeError(const std::string& line)
-{
-    const auto text = line + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
 }
 
 // Waits for a value made on another thread. On the main thread it keeps
@@ -370,7 +363,7 @@ void Bridge::loadBundle(const std::string& url, BundleCompletion completion)
     auto queue = m_javaScriptQueue;
     auto finish = [bundle, completion](BundleState state) {
         if (state.status == BundleStatus::Failed)
-            writeError("Could not load the bundle from " + state.url + ": " + state.error);
+            Console::writeErrorLine("Could not load the bundle from " + state.url + ": " + state.error);
         bundle->set(state);
         if (completion)
             DispatchQueue::main()->async([completion, state] { completion(state); });

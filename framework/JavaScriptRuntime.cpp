@@ -1,13 +1,13 @@
 #include "framework/JavaScriptRuntime.h"
 
 #include "framework/JavaScriptTimers.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/foundation/UTF8.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 // Exported by JavaScriptCore but missing from its public headers.
@@ -183,9 +183,7 @@ void JavaScriptRuntime::installGlobals()
                 if (runtime.hasPendingException())
                     return {};
             }
-            line += '\n';
-            std::fwrite(line.data(), 1, line.size(), stdout);
-            std::fflush(stdout);
+            Console::writeLine(line);
             return {};
         }));
     }
@@ -198,9 +196,7 @@ void JavaScriptRuntime::installGlobals()
         auto reason = runtime.toString(argumentAt(arguments, 1));
         if (runtime.takePendingException())
             reason = "(a value that cannot be converted to a string)";
-        const auto line = "Unhandled promise rejection: " + reason + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
+        Console::writeErrorLine("Unhandled promise rejection: " + reason);
         return {};
     });
     JSGlobalContextSetUnhandledRejectionCallback(m_context, reporter.object(), nullptr);
@@ -719,9 +715,7 @@ ProtectedJSValue JavaScriptRuntime::protect(const JSValue& value)
 void JavaScriptRuntime::reportException(const JSException& exception)
 {
     checkThread("JavaScriptRuntime::reportException");
-    const auto line = "Uncaught " + exception.description() + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    Console::writeErrorLine("Uncaught " + exception.description());
 }
 
 void JavaScriptRuntime::collectGarbage()

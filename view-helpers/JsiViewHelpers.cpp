@@ -5,6 +5,7 @@
 #include "framework/ModuleRegistry.h"
 #include "framework/ScrollComponentView.h"
 #include "framework/UIManager.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/TestEnvironment.h"
 #include "platform/uikit/UIApplication.h"
@@ -19,7 +20,6 @@
 
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -302,8 +302,7 @@ JsiViewHelpers::JsiViewHelpers()
 
 bool JsiViewHelpers::install()
 {
-    std::printf("Installing JsiViewHelpers polyfill Bindings...\n");
-    std::fflush(stdout);
+    Console::writeLine("Installing JsiViewHelpers polyfill Bindings...");
     auto bridge = Bridge::current();
     InstalledBridge::shared().set(bridge);
     // Another bridge's runtime is not ours to touch from this thread.
