@@ -17,20 +17,20 @@ bool SimpleJsi::install()
     auto bridge = Bridge::current();
     if (!bridge)
         return false;
-    _runtime = bridge->runtime();
-    if (!_runtime)
+    auto* runtime = bridge->runtime();
+    if (!runtime)
         return false;
     impactFeedbackGenerator = std::make_unique<UIImpactFeedbackGenerator>(UIImpactFeedbackStyle::Light);
 
     // The function holds the module strongly: it plays the module's newest generator.
     auto self = std::static_pointer_cast<SimpleJsi>(shared_from_this());
-    auto haptic = _runtime->createFunction("haptic", 0, [self](JavaScriptRuntime& runtime, const JSValue&, std::span<const JSValue>) {
+    auto haptic = runtime->createFunction("haptic", 0, [self](JavaScriptRuntime& js, const JSValue&, std::span<const JSValue>) {
         self->haptic();
-        return runtime.undefined();
+        return js.undefined();
     });
-    auto object = _runtime->createObject();
-    _runtime->setProperty(object, "haptic", haptic);
-    _runtime->setGlobalProperty("simpleJsi", object);
+    auto object = runtime->createObject();
+    runtime->setProperty(object, "haptic", haptic);
+    runtime->setGlobalProperty("simpleJsi", object);
     return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-class JavaScriptRuntime;
 class UIImpactFeedbackGenerator;
 
 // Installs the global "simpleJsi" object whose host function "haptic" plays a
@@ -19,7 +18,5 @@ public:
     void haptic();
 
 private:
-    // Not owned: the runtime of the bridge current at the last install.
-    JavaScriptRuntime* _runtime = nullptr;
     std::unique_ptr<UIImpactFeedbackGenerator> impactFeedbackGenerator;
 };
