@@ -199,8 +199,8 @@ JSValue measureText(JavaScriptRuntime& runtime, std::span<const JSValue> argumen
     if (!readStringOption(runtime, *options, "fontFamily", kFunction, fontFamily) || !readStringOption(runtime, *options, "weight", kFunction, weight))
         return {};
 
-    auto measured = TextSizer().measure(text, maxWidth, *fontSize, *usePreciseWidth ? PreciseWidth::reported : PreciseWidth::omitted,
-        *allowFontScaling ? FontScaling::allowed : FontScaling::ignored, fontFamily, weight);
+    auto measured = TextSizer().measure(text, maxWidth, *fontSize, *usePreciseWidth ? PreciseWidth::Reported : PreciseWidth::Omitted,
+        *allowFontScaling ? FontScaling::Allowed : FontScaling::Ignored, fontFamily, weight);
     return jsObjectFromDictionary(runtime, measured ? *measured : Value::Dictionary {});
 }
 
@@ -239,7 +239,7 @@ void scrollOnMainQueue(const ContainerLookup& lookup, const std::string& childNa
     if (!scrollView)
         return;
     auto child = Scroller::findInParent(container, childNativeID);
-    Scroller::scrollToView(scrollView, child, offset, scrollToEnd, ScrollAnimation::animated);
+    Scroller::scrollToView(scrollView, child, offset, scrollToEnd, ScrollAnimation::Animated);
 }
 
 JSValue scrollToChild(JavaScriptRuntime& runtime, std::span<const JSValue> arguments)
@@ -278,7 +278,7 @@ JSValue scrollToChild(JavaScriptRuntime& runtime, std::span<const JSValue> argum
     }
 
     DispatchQueue::main()->async([lookup = std::move(lookup), childNativeID = std::move(*childNativeID), offset = *offset,
-                                     scrollToEnd = *scrollToEnd ? ScrollToEnd::yes : ScrollToEnd::no] {
+                                     scrollToEnd = *scrollToEnd ? ScrollToEnd::Yes : ScrollToEnd::No] {
         scrollOnMainQueue(lookup, childNativeID, offset, scrollToEnd);
     });
     return runtime.undefined();
