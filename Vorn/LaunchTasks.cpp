@@ -1,6 +1,6 @@
 #include "Vorn/LaunchTasks.h"
 
-#include "glimmerwell/Glimmerwell/Glimmer.h"
+#include "glimmerwell/Glimmerhost/Glimmerhost.h"
 #include "glimmerwell/Glimmerwell/ViewTracker.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/uikit/UIView.h"
@@ -9,7 +9,7 @@
 void LaunchTasks::perform(const std::shared_ptr<UIViewController>& controller)
 {
     assertMainThread("LaunchTasks::perform");
-    Glimmer::igniteHosted();
+    Glimmerhost::ignite();
     auto view = controller ? controller->viewIfLoaded() : nullptr;
     if (!view)
         return;

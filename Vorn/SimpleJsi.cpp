@@ -19,16 +19,16 @@ bool SimpleJsi::install()
     // Another bridge's runtime is not ours to touch from this thread.
     if (!bridge || !bridge->javaScriptQueue()->isCurrent())
         return false;
-    JavaScriptRuntime* runtime = bridge->runtime();
+    auto* runtime = bridge->runtime();
     if (!runtime)
         return false;
     impactFeedbackGenerator = std::make_unique<UIImpactFeedbackGenerator>(UIImpactFeedbackStyle::Light);
 
     // The function holds the module strongly: it plays the module's newest generator.
     auto self = std::static_pointer_cast<SimpleJsi>(shared_from_this());
-    auto haptic = runtime->createFunction("haptic", 0, [self](JavaScriptRuntime& runtime, const JSValue&, std::span<const JSValue>) {
+    auto haptic = runtime->createFunction("haptic", 0, [self](JavaScriptRuntime& js, const JSValue&, std::span<const JSValue>) {
         self->haptic();
-        return runtime.undefined();
+        return js.undefined();
     });
     auto object = runtime->createObject();
     runtime->setProperty(object, "haptic", haptic);

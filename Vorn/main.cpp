@@ -1,11 +1,11 @@
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/uikit/UIApplication.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -13,7 +13,7 @@ namespace {
 
 void usage()
 {
-    std::fprintf(stderr, "usage: vorn [--settings FILE] [--run-for SECONDS]\n");
+    Console::writeErrorLine("usage: vorn [--settings FILE] [--run-for SECONDS]");
 }
 
 } // namespace
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
 
     auto& settings = Settings::shared();
     if (!settingsFile.empty() && !settings.applyFile(settingsFile)) {
-        std::fprintf(stderr, "vorn: cannot read settings file %s\n", settingsFile.c_str());
+        Console::writeErrorLine("vorn: cannot read settings file " + settingsFile);
         return 2;
     }
     settings.applyEnvironment();

@@ -3,6 +3,7 @@
 #include "framework/Bridge.h"
 #include "framework/LinkingManager.h"
 #include "framework/RootView.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/WeakBind.h"
@@ -10,8 +11,6 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
-
-#include <cstdio>
 
 bool AppDelegateBase::didFinishLaunchingWithOptions(UIApplication&, const Value&)
 {
@@ -31,7 +30,7 @@ bool AppDelegateBase::didFinishLaunchingWithOptions(UIApplication&, const Value&
 
     auto url = bundleURL();
     if (!url) {
-        std::fprintf(stderr, "No bundle URL: nothing to run\n");
+        Console::writeErrorLine("No bundle URL: nothing to run");
         return true;
     }
     m_bridge->loadBundle(url->absoluteString(), weakBind(m_bridge, [appKey = m_moduleName, props = m_initialProps](Bridge& bridge, const BundleState& state) {

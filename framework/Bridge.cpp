@@ -5,6 +5,7 @@
 #include "framework/JavaScriptRuntime.h"
 #include "framework/ModuleRegistry.h"
 #include "framework/UIManager.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Fatal.h"
@@ -15,7 +16,6 @@
 #include "platform/foundation/WeakBind.h"
 
 #include <condition_variable>
-#include <cstdio>
 #include <utility>
 
 struct Bridge::BundleLoad {
@@ -55,12 +55,6 @@ CurrentBridge& currentBridge()
 // The bundle is code we run: in the clear only from this machine (a development server).
 constexpr URLSchemePolicy kBundlePolicy { URLSchemePolicy::FileURLs::Accepted, URLSchemePolicy::PlainHTTP::FromLoopbackOnly };
 
-void writeError(const std::string& line)
-{
-    const auto text = line + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
 
 } // namespace
 
@@ -118,8 +112,8 @@ void Bridge::setUp()
         m_setUp = true;
     }
     setCurrent(shared_from_this());
-    auto registry = ModuleRegistry::create(shared_from_this());
     auto uiManager = UIManager::create(m_eventDispatcher);
+    auto registry = ModuleRegistry::create(shared_from_this(), uiManager, m_uiManagerQueue);
     {
         std::lock_guard lock(m_mutex);
         m_registry = registry;
@@ -243,7 +237,7 @@ void Bridge::loadBundle(const std::string& url, BundleCompletion completion)
     auto bundle = m_bundle;
     auto finish = [bundle, completion](BundleState state) {
         if (state.status == BundleStatus::Failed)
-            writeError("Could not load the bundle from " + state.url + ": " + state.error);
+            Console::writeErrorLine("Could not load the bundle from " + state.url + ": " + state.error);
         bundle->set(state);
         if (completion)
             DispatchQueue::main()->async([completion, state] { completion(state); });

@@ -3,23 +3,16 @@
 #include "framework/JavaScriptModules.h"
 #include "framework/JavaScriptRuntime.h"
 #include "framework/JavaScriptViews.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
 
 constexpr const char* kHostObjectName = "host";
-
-void writeError(const std::string& line)
-{
-    const auto text = line + "\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
 
 } // namespace
 
@@ -165,7 +158,7 @@ void JavaScriptHost::runApplication(const std::string& appKey, const Value& init
         return;
     auto found = m_apps.find(appKey);
     if (found == m_apps.end()) {
-        writeError("No app is registered under the key \"" + appKey + "\"");
+        Console::writeErrorLine("No app is registered under the key \"" + appKey + "\"");
         return;
     }
     // A copy: the app may register another one under the same key while it runs.

@@ -1,13 +1,13 @@
 #include "framework/JavaScriptRuntime.h"
 
 #include "framework/JavaScriptTimers.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/foundation/UTF8.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 // Exported by JavaScriptCore but missing from its public headers.
@@ -19,27 +19,6 @@ namespace {
 constexpr size_t kMaximumNesting = 256;
 constexpr double kMaximumArrayLength = 1 << 24;
 
-void appendUTF8(std::string& out, uint32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
-constexpr uint32_t kReplacementCharacter = 0xFFFD;
-
 // Lone surrogates become U+FFFD.
 std::string utf8FromJSString(JSStringRef string)
 {
@@ -48,12 +27,10 @@ std::string utf8FromJSString(JSStringRef string)
     std::string out;
     out.reserve(length);
     for (size_t i = 0; i < length; ++i) {
-        uint32_t unit = characters[i];
+        char32_t unit = characters[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && characters[i + 1] >= 0xDC00 && characters[i + 1] <= 0xDFFF) {
             appendUTF8(out, 0x10000 + ((unit - 0xD800) << 10) + (characters[i + 1] - 0xDC00));
             ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            appendUTF8(out, kReplacementCharacter);
         } else {
             appendUTF8(out, unit);
         }
@@ -183,9 +160,7 @@ void JavaScriptRuntime::installGlobals()
                 if (runtime.hasPendingException())
                     return {};
             }
-            line += '\n';
-            std::fwrite(line.data(), 1, line.size(), stdout);
-            std::fflush(stdout);
+            Console::writeLine(line);
             return {};
         }));
     }
@@ -198,9 +173,7 @@ void JavaScriptRuntime::installGlobals()
         auto reason = runtime.toString(argumentAt(arguments, 1));
         if (runtime.takePendingException())
             reason = "(a value that cannot be converted to a string)";
-        const auto line = "Unhandled promise rejection: " + reason + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
+        Console::writeErrorLine("Unhandled promise rejection: " + reason);
         return {};
     });
     JSGlobalContextSetUnhandledRejectionCallback(m_context, reporter.object(), nullptr);
@@ -719,9 +692,7 @@ ProtectedJSValue JavaScriptRuntime::protect(const JSValue& value)
 void JavaScriptRuntime::reportException(const JSException& exception)
 {
     checkThread("JavaScriptRuntime::reportException");
-    const auto line = "Uncaught " + exception.description() + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    Console::writeErrorLine("Uncaught " + exception.description());
 }
 
 void JavaScriptRuntime::collectGarbage()

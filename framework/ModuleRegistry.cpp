@@ -30,12 +30,14 @@ const std::vector<ModuleClass>& registeredModuleClasses()
     return moduleClasses();
 }
 
-std::shared_ptr<ModuleRegistry> ModuleRegistry::create(const std::shared_ptr<Bridge>& bridge)
+std::shared_ptr<ModuleRegistry> ModuleRegistry::create(const std::shared_ptr<Bridge>& bridge, const std::shared_ptr<UIManager>& uiManager,
+    const std::shared_ptr<DispatchQueue>& uiManagerQueue)
 {
-    return std::make_shared<ModuleRegistry>(bridge);
+    return std::make_shared<ModuleRegistry>(bridge, uiManager, uiManagerQueue);
 }
 
-ModuleRegistry::ModuleRegistry(const std::shared_ptr<Bridge>& bridge)
+ModuleRegistry::ModuleRegistry(const std::shared_ptr<Bridge>& bridge, const std::shared_ptr<UIManager>& uiManager,
+    const std::shared_ptr<DispatchQueue>& uiManagerQueue)
 {
     assertMainThread("ModuleRegistry::create");
     for (const auto& moduleClass : registeredModuleClasses()) {
@@ -47,10 +49,15 @@ ModuleRegistry::ModuleRegistry(const std::shared_ptr<Bridge>& bridge)
         auto name = module->jsName();
         if (!m_byName.emplace(name, module).second)
             fatal("two module classes register the JavaScript name \"" + name + "\"");
+        auto manager = std::dynamic_pointer_cast<ViewManager>(module);
+        if (manager) {
+            manager->m_uiManager = uiManager;
+            manager->m_uiManagerQueue = uiManagerQueue;
+        }
         module->m_callQueue = module->methodQueue();
         if (!module->m_callQueue)
             module->m_callQueue = DispatchQueue::createSerial(kModuleQueueLabelPrefix + name);
-        if (auto manager = std::dynamic_pointer_cast<ViewManager>(module)) {
+        if (manager) {
             auto componentName = manager->componentName();
             if (!m_byComponentName.emplace(componentName, manager).second)
                 fatal("two view managers register the component name \"" + componentName + "\"");

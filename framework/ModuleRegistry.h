@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+class UIManager;
 class ViewManager;
 
 // Registration: every module and view-manager class registers itself at
@@ -54,11 +55,15 @@ bool exportViewManagerClass(const char* className)
 // for the bridge's life; looked up by JavaScript name from any thread once
 // built. It is built on the main thread, so modules that require main-queue
 // setup are made there, synchronously, as the bridge sets up. Each module gets
-// its call queue here: the queue it names, or a serial queue of its own.
+// its call queue here: the queue it names, or a serial queue of its own. Each
+// view manager is handed the bridge's UI manager and UI-manager queue first,
+// so that it never reaches back through the bridge for them.
 class ModuleRegistry {
 public:
-    static std::shared_ptr<ModuleRegistry> create(const std::shared_ptr<Bridge>& bridge);
-    explicit ModuleRegistry(const std::shared_ptr<Bridge>& bridge);
+    static std::shared_ptr<ModuleRegistry> create(const std::shared_ptr<Bridge>& bridge, const std::shared_ptr<UIManager>& uiManager,
+        const std::shared_ptr<DispatchQueue>& uiManagerQueue);
+    ModuleRegistry(const std::shared_ptr<Bridge>& bridge, const std::shared_ptr<UIManager>& uiManager,
+        const std::shared_ptr<DispatchQueue>& uiManagerQueue);
 
     std::shared_ptr<NativeModule> moduleForName(const std::string& jsName) const;
     std::shared_ptr<ViewManager> viewManagerForComponentName(const std::string& componentName) const;

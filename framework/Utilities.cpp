@@ -1,5 +1,6 @@
 #include "framework/Utilities.h"
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Environment.h"
 #include "platform/uikit/UIScreen.h"
 
@@ -54,8 +55,7 @@ void logNativeError(const char* file, int line, const char* format, ...)
     entry.message = formatted(format, arguments);
     va_end(arguments);
 
-    std::fprintf(stderr, "[error] %s:%d %s\n", entry.file.c_str(), entry.line, entry.message.c_str());
-    std::fflush(stderr);
+    Console::writeErrorLine("[error] " + entry.file + ":" + std::to_string(entry.line) + " " + entry.message);
     auto& log = nativeLog();
     std::lock_guard lock(log.mutex);
     log.entries.push_back(std::move(entry));

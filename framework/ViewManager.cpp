@@ -1,6 +1,5 @@
 #include "framework/ViewManager.h"
 
-#include "framework/Bridge.h"
 #include "framework/ComponentView.h"
 #include "framework/ModuleRegistry.h"
 #include "framework/UIManager.h"
@@ -57,15 +56,13 @@ std::shared_ptr<UIView> ViewManager::view()
 
 std::shared_ptr<DispatchQueue> ViewManager::methodQueue()
 {
-    auto bridge = this->bridge();
-    return bridge ? bridge->uiManagerQueue() : nullptr;
+    return m_uiManagerQueue;
 }
 
 std::shared_ptr<UIView> ViewManager::viewForReactTag(int reactTag) const
 {
     assertMainThread("ViewManager::viewForReactTag");
-    auto bridge = this->bridge();
-    auto uiManager = bridge ? bridge->uiManager() : nullptr;
+    auto uiManager = m_uiManager.lock();
     return uiManager ? uiManager->viewForReactTag(reactTag) : nullptr;
 }
 

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+class UIManager;
+
 // The type a prop is declared with, which fixes what JavaScript may pass.
 // Null and undefined are always accepted and reset the prop.
 enum class PropType {
@@ -123,10 +125,10 @@ public:
 
     // Main thread. By default a ComponentView with a zero frame.
     virtual std::shared_ptr<UIView> view();
-    // The bridge's UI-manager queue.
+    // The bridge's UI-manager queue, handed over by the module registry.
     std::shared_ptr<DispatchQueue> methodQueue() override;
-    // Main thread: the mounted view with the tag, through the bridge's UI
-    // manager; null when the bridge, its UI manager or the view is missing.
+    // Main thread: the mounted view with the tag, through the UI manager the
+    // module registry handed over; null when it or the view is gone.
     std::shared_ptr<UIView> viewForReactTag(int reactTag) const;
 
     // In declaration order; fixed once the manager is made.
@@ -149,8 +151,13 @@ protected:
     }
 
 private:
+    friend class ModuleRegistry;
+
     void addViewProp(ViewProp prop);
     [[noreturn]] static void failViewType(const std::string& propName);
 
     std::vector<ViewProp> m_viewProps;
+    // The bridge owns the UI manager.
+    std::weak_ptr<UIManager> m_uiManager;
+    std::shared_ptr<DispatchQueue> m_uiManagerQueue;
 };

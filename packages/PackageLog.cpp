@@ -1,8 +1,7 @@
 #include "packages/PackageLog.h"
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Environment.h"
-
-#include <cstdio>
 
 PackageLog& PackageLog::shared()
 {
@@ -12,8 +11,7 @@ PackageLog& PackageLog::shared()
 void PackageLog::record(const std::string& package, const std::string& what)
 {
     auto entry = package + ": " + what;
-    std::printf("[%s]\n", entry.c_str());
-    std::fflush(stdout);
+    Console::writeLine("[" + entry + "]");
     std::lock_guard lock(m_mutex);
     m_entries.push_back(std::move(entry));
 }

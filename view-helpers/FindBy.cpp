@@ -1,9 +1,8 @@
 #include "view-helpers/FindBy.h"
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/uikit/UIView.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -20,8 +19,7 @@ std::shared_ptr<UIView> findBy(const std::shared_ptr<UIView>& view, const std::s
     if (!view)
         return nullptr;
     const std::string& nativeID = view->nativeID();
-    std::printf("nativeId %s\n", nativeID.empty() ? "(null)" : nativeID.c_str());
-    std::fflush(stdout);
+    Console::writeLine("nativeId " + (nativeID.empty() ? std::string("(null)") : nativeID));
     if (matches(nativeID, id) || matches(view->accessibilityIdentifier(), id))
         return view;
     for (const auto& subview : view->subviews()) {

@@ -1,14 +1,13 @@
 #include "view-helpers/JsiConversions.h"
 
 #include "framework/JavaScriptRuntime.h"
-
-#include <glib.h>
+#include "platform/foundation/UTF8.h"
 
 #include <cstddef>
 
 JSValue jsStringFromString(JavaScriptRuntime& runtime, std::string_view text)
 {
-    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+    if (!isValidUTF8(text, NulBytes::Refused))
         return runtime.string("");
     return runtime.string(text);
 }

@@ -15,7 +15,7 @@ class JavaScriptRuntime;
 // 1 or 0, and anything else, containers inside containers included, becomes
 // undefined.
 
-// Text that is not UTF-8 gives the empty string.
+// Text that is not UTF-8, or holds a NUL byte, gives the empty string.
 JSValue jsStringFromString(JavaScriptRuntime& runtime, std::string_view text);
 JSValue jsValueFromValue(JavaScriptRuntime& runtime, const Value& value);
 // A new object with a property for each entry, in key order.

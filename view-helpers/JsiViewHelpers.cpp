@@ -5,6 +5,7 @@
 #include "framework/ModuleRegistry.h"
 #include "framework/ScrollComponentView.h"
 #include "framework/UIManager.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
@@ -18,7 +19,6 @@
 
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -161,8 +161,8 @@ JSValue measureText(JavaScriptRuntime& runtime, const std::shared_ptr<InstalledB
     if (!readStringOption(runtime, *options, "fontFamily", kFunction, fontFamily) || !readStringOption(runtime, *options, "weight", kFunction, weight))
         return {};
 
-    auto measured = TextSizer().measure(text, maxWidth, *fontSize, *usePreciseWidth ? PreciseWidth::reported : PreciseWidth::omitted,
-        *allowFontScaling ? FontScaling::allowed : FontScaling::ignored, fontFamily, weight);
+    auto measured = TextSizer().measure(text, maxWidth, *fontSize, *usePreciseWidth ? PreciseWidth::Reported : PreciseWidth::Omitted,
+        *allowFontScaling ? FontScaling::Allowed : FontScaling::Ignored, fontFamily, weight);
     return jsObjectFromDictionary(runtime, measured ? *measured : Value::Dictionary {});
 }
 
@@ -201,7 +201,7 @@ void scrollOnMainQueue(const InstalledBridge& installed, const ContainerLookup& 
     if (!scrollView)
         return;
     auto child = Scroller::findInParent(container, childNativeID);
-    Scroller::scrollToView(scrollView, child, offset, scrollToEnd, ScrollAnimation::animated);
+    Scroller::scrollToView(scrollView, child, offset, scrollToEnd, ScrollAnimation::Animated);
 }
 
 JSValue scrollToChild(JavaScriptRuntime& runtime, const std::shared_ptr<InstalledBridge>& installed, std::span<const JSValue> arguments)
@@ -240,7 +240,7 @@ JSValue scrollToChild(JavaScriptRuntime& runtime, const std::shared_ptr<Installe
     }
 
     DispatchQueue::main()->async([installed, lookup = std::move(lookup), childNativeID = std::move(*childNativeID), offset = *offset,
-                                     scrollToEnd = *scrollToEnd ? ScrollToEnd::yes : ScrollToEnd::no] {
+                                     scrollToEnd = *scrollToEnd ? ScrollToEnd::Yes : ScrollToEnd::No] {
         scrollOnMainQueue(*installed, lookup, childNativeID, offset, scrollToEnd);
     });
     return runtime.undefined();
@@ -265,8 +265,7 @@ JsiViewHelpers::JsiViewHelpers()
 
 bool JsiViewHelpers::install()
 {
-    std::printf("Installing JsiViewHelpers polyfill Bindings...\n");
-    std::fflush(stdout);
+    Console::writeLine("Installing JsiViewHelpers polyfill Bindings...");
     auto bridge = this->bridge();
     m_installed->set(bridge);
     // Another bridge's runtime is not ours to touch from this thread.

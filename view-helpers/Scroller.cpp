@@ -15,14 +15,14 @@ void Scroller::scrollToView(const std::shared_ptr<UIScrollView>& scrollView, con
     const CGPoint origin = superview->convertPoint(childFrame.origin, scrollView);
     double x = origin.x - offset;
     double y = origin.y - offset;
-    if (scrollToEnd == ScrollToEnd::yes) {
+    if (scrollToEnd == ScrollToEnd::Yes) {
         x += childFrame.size.width;
         y += childFrame.size.height;
     }
     const CGRect frame = scrollView->frame();
     const bool horizontal = scrollView->contentSize().width > frame.size.width;
     const CGRect target = horizontal ? CGRectMake(x, 0, frame.size.width, 1) : CGRectMake(0, y, 1, frame.size.height);
-    scrollView->scrollRectToVisible(target, animated == ScrollAnimation::animated);
+    scrollView->scrollRectToVisible(target, animated == ScrollAnimation::Animated);
 }
 
 std::shared_ptr<UIView> Scroller::findInParent(const std::shared_ptr<UIView>& parent, const std::string& nativeID)

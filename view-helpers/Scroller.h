@@ -8,15 +8,9 @@ class UIView;
 
 // Which edge of the child the scroll keeps `offset` points inside the
 // visible area: the near one (top or left) or the far one (bottom or right).
-enum class ScrollToEnd {
-    no,
-    yes,
-};
+enum class ScrollToEnd { No, Yes };
 
-enum class ScrollAnimation {
-    immediate,
-    animated,
-};
+enum class ScrollAnimation { Immediate, Animated };
 
 // Brings a child of a scroll view into view. Main thread.
 class Scroller {

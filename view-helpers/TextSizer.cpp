@@ -67,7 +67,7 @@ std::optional<Value::Dictionary> TextSizer::measure(const std::optional<std::str
         { "height", height },
         { "lineCount", static_cast<double>(getLineCount(*layoutManager)) },
     };
-    if (usePreciseWidth == PreciseWidth::reported) {
+    if (usePreciseWidth == PreciseWidth::Reported) {
         const CGRect lastLine = layoutManager->lineFragmentUsedRectForGlyphAtIndex(layoutManager->numberOfGlyphs() - 1);
         result["lastLineWidth"] = lastLine.size.width;
     }
@@ -91,7 +91,7 @@ std::shared_ptr<UIFont> TextSizer::scaledFontFromUserSpecs(FontScaling allowFont
     const std::optional<std::string>& fontFamily, const std::optional<std::string>& weight) const
 {
     double scale = 1;
-    if (allowFontScaling == FontScaling::allowed) {
+    if (allowFontScaling == FontScaling::Allowed) {
         if (auto bridge = Bridge::current())
             scale = bridge->accessibilityFontSizeMultiplier();
     }

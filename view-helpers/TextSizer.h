@@ -10,15 +10,9 @@
 class NSLayoutManager;
 class UIFont;
 
-enum class PreciseWidth {
-    omitted,
-    reported,
-};
+enum class PreciseWidth { Omitted, Reported };
 
-enum class FontScaling {
-    ignored,
-    allowed,
-};
+enum class FontScaling { Ignored, Allowed };
 
 // Measures a string as the text system would lay it out in a given font and
 // width: its size rounded up to the main screen's pixel grid, its line count

@@ -17,10 +17,6 @@ class UIViewController;
 class Glimmer {
 public:
     static void ignite();
-    // ignite(), plus trackers for every base view and every scroll-view
-    // component's inner scroll view that the UI framework makes from then on.
-    // Defined by Glimmerhost, the one piece that uses the framework.
-    static void igniteHosted();
 
     static bool isEnabled();
 

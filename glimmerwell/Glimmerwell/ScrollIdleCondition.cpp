@@ -1,7 +1,5 @@
 #include "glimmerwell/Glimmerwell/ScrollIdleCondition.h"
 
-#include "platform/foundation/Fatal.h"
-
 ScrollIdleCondition::ScrollIdleCondition(float minPercentage)
     : m_minPercentage(clampedPercentage(minPercentage))
 {
@@ -37,14 +35,4 @@ void ScrollIdleCondition::success()
 void ScrollIdleCondition::failure(NoticeHold hold)
 {
     postNotice(shared_from_this(), hold, [](ScrollIdleCondition& condition) { condition.conditionFailed(); });
-}
-
-void ScrollIdleCondition::conditionMet()
-{
-    fatal("Subclasses need to implement the `conditionMet()` method.");
-}
-
-void ScrollIdleCondition::conditionFailed()
-{
-    fatal("Subclasses need to implement the `conditionFailed()` method.");
 }

@@ -26,8 +26,8 @@ public:
 protected:
     explicit ScrollIdleCondition(float minPercentage);
 
-    virtual void conditionMet();
-    virtual void conditionFailed();
+    virtual void conditionMet() = 0;
+    virtual void conditionFailed() = 0;
 
 private:
     void success();

@@ -1,7 +1,6 @@
 #include "glimmerwell/Glimmerwell/TrackingCondition.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/Fatal.h"
 
 TrackingCondition::TrackingCondition(float minPercentage, int64_t minDuration)
     : m_minPercentage(clampedPercentage(minPercentage))
@@ -55,19 +54,4 @@ void TrackingCondition::evaluateDuration(double startTime, NoticeHold hold)
     postNotice(shared_from_this(), hold, [startTime, visibleDuration, maxPercentage](TrackingCondition& condition) {
         condition.conditionMet(startTime, visibleDuration, maxPercentage);
     });
-}
-
-void TrackingCondition::conditionMet(double, int64_t, float)
-{
-    fatal("Subclasses need to implement the `conditionMet(visibleDuration:maxPercentage:)` method.");
-}
-
-void TrackingCondition::viewabilityStarted()
-{
-    fatal("Subclasses need to implement the `viewabilityStarted()` method.");
-}
-
-void TrackingCondition::viewabilityEnded(double, double, float)
-{
-    fatal("Subclasses need to implement the `viewabilityEnded()` method.");
 }

@@ -31,9 +31,9 @@ public:
 protected:
     TrackingCondition(float minPercentage, int64_t minDuration);
 
-    virtual void conditionMet(double startTime, int64_t visibleDuration, float maxPercentage);
-    virtual void viewabilityStarted();
-    virtual void viewabilityEnded(double startTime, double duration, float maxPercentage);
+    virtual void conditionMet(double startTime, int64_t visibleDuration, float maxPercentage) = 0;
+    virtual void viewabilityStarted() = 0;
+    virtual void viewabilityEnded(double startTime, double duration, float maxPercentage) = 0;
 
 private:
     void endViewing(NoticeHold hold);

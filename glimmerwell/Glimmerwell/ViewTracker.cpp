@@ -11,6 +11,8 @@
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 
+#include <algorithm>
+
 namespace {
 
 // The address of this variable is the key under which a view keeps its tracker.
@@ -18,6 +20,13 @@ const char s_trackerKey = 0;
 
 const char* const kPosition = "position";
 const char* const kBounds = "bounds";
+
+// Compares without taking a strong reference, so that comparing never ends up
+// releasing a tracker.
+bool isSameTracker(const std::weak_ptr<ViewTracker>& entry, const std::weak_ptr<ViewTracker>& tracker)
+{
+    return !entry.owner_before(tracker) && !tracker.owner_before(entry);
+}
 
 double area(const CGRect& rect)
 {
@@ -57,7 +66,7 @@ ViewTracker::~ViewTracker()
     // The parent's entry for this tracker is dead already and is skipped;
     // dropping it need not be waited for. (Waiting could deadlock: the last
     // reference may go on the queue's own thread after a block has run.)
-    QueueManager::perform(weakBind(std::move(m_parent), &ViewTracker::dropChildren, nullptr));
+    QueueManager::perform(weakBind(std::move(m_parent), &ViewTracker::dropChildren, std::weak_ptr<ViewTracker>()));
     if (m_viewLayer) {
         m_viewLayer->removeObserver(this, kPosition);
         m_viewLayer->removeObserver(this, kBounds);
@@ -122,7 +131,8 @@ void ViewTracker::addChild(const std::shared_ptr<ViewTracker>& child)
     auto oldParent = child->m_parent.lock();
     if (oldParent && oldParent.get() != this)
         child->detachFromParent();
-    m_children.insert(WeakRef<ViewTracker>(child));
+    if (std::ranges::none_of(m_children, [&](const auto& entry) { return isSameTracker(entry, child); }))
+        m_children.push_back(child);
     child->m_parent = weak_from_this();
     if (child->m_isVisible)
         child->refreshFrame(Descendants::KeepHidden);
@@ -138,17 +148,13 @@ void ViewTracker::detachFromParent()
     auto parent = m_parent.lock();
     if (!parent)
         return;
-    parent->dropChildren(this);
+    parent->dropChildren(weak_from_this());
     m_parent.reset();
 }
 
-void ViewTracker::dropChildren(const ViewTracker* child)
+void ViewTracker::dropChildren(const std::weak_ptr<ViewTracker>& child)
 {
-    std::unordered_set<WeakRef<ViewTracker>> kept;
-    for (const auto& entry : m_children)
-        if (entry.isAlive() && !entry.refersTo(child))
-            kept.insert(entry);
-    m_children = std::move(kept);
+    std::erase_if(m_children, [&](const auto& entry) { return entry.expired() || isSameTracker(entry, child); });
 }
 
 std::vector<std::shared_ptr<ViewTracker>> ViewTracker::children() const
@@ -156,7 +162,7 @@ std::vector<std::shared_ptr<ViewTracker>> ViewTracker::children() const
     std::vector<std::shared_ptr<ViewTracker>> live;
     live.reserve(m_children.size());
     for (const auto& entry : m_children)
-        if (auto child = entry.value.lock())
+        if (auto child = entry.lock())
             live.push_back(std::move(child));
     return live;
 }

@@ -3,14 +3,12 @@
 #include "glimmerwell/Glimmerwell/ScrollState.h"
 #include "glimmerwell/Glimmerwell/ViewCondition.h"
 #include "glimmerwell/Glimmerwell/ViewabilityListener.h"
-#include "glimmerwell/Glimmerwell/WeakRef.h"
 #include "platform/foundation/KeyValueObserving.h"
 #include "platform/graphics/Geometry.h"
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 class CALayer;
@@ -70,6 +68,7 @@ public:
     float maxPercentage() const { return m_maxPercentage; }
     bool isVisible() const { return m_isVisible; }
     std::shared_ptr<ViewTracker> parent() const { return m_parent.lock(); }
+    // The live children, in the order they were added.
     std::vector<std::shared_ptr<ViewTracker>> children() const;
     const std::vector<std::shared_ptr<ViewCondition>>& conditions() const { return m_conditions; }
 
@@ -113,7 +112,7 @@ private:
     void findParentTracker(std::function<void(const std::shared_ptr<ViewTracker>&)> completion);
     void detachFromParent();
     // Keeps the children that are alive and are not `child`.
-    void dropChildren(const ViewTracker* child);
+    void dropChildren(const std::weak_ptr<ViewTracker>& child);
     void refreshAbsoluteFrame(std::function<void(bool refreshed)> completion);
     void frameRefreshed(bool refreshed, Descendants descendants);
     void layerGeometryChanged();
@@ -130,7 +129,8 @@ private:
     ScrollState m_lastState = ScrollState::idle();
     std::vector<std::shared_ptr<ViewCondition>> m_conditions;
     std::weak_ptr<ViewTracker> m_parent;
-    std::unordered_set<WeakRef<ViewTracker>> m_children;
+    // In the order they were added, so that siblings are visited in a fixed order.
+    std::vector<std::weak_ptr<ViewTracker>> m_children;
     bool m_isVisible = true;
 };
 

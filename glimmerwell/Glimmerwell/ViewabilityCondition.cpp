@@ -1,7 +1,6 @@
 #include "glimmerwell/Glimmerwell/ViewabilityCondition.h"
 
 #include "glimmerwell/Glimmerwell/QueueManager.h"
-#include "platform/foundation/Fatal.h"
 #include "platform/foundation/WeakBind.h"
 
 ViewabilityCondition::ViewabilityCondition(float minPercentage, int64_t minDuration)
@@ -63,14 +62,4 @@ void ViewabilityCondition::success()
 void ViewabilityCondition::failure(NoticeHold hold)
 {
     postNotice(shared_from_this(), hold, [](ViewabilityCondition& condition) { condition.conditionFailed(); });
-}
-
-void ViewabilityCondition::conditionMet()
-{
-    fatal("Subclasses need to implement the `conditionMet()` method.");
-}
-
-void ViewabilityCondition::conditionFailed()
-{
-    fatal("Subclasses need to implement the `conditionFailed()` method.");
 }

@@ -31,8 +31,8 @@ public:
 protected:
     ViewabilityCondition(float minPercentage, int64_t minDuration);
 
-    virtual void conditionMet();
-    virtual void conditionFailed();
+    virtual void conditionMet() = 0;
+    virtual void conditionFailed() = 0;
 
 private:
     void scheduleSuccessTask();

@@ -1,11 +1,11 @@
 #include "platform/foundation/Fatal.h"
 
-#include <cstdio>
+#include "platform/foundation/Console.h"
+
 #include <cstdlib>
 
 void fatal(const std::string& message)
 {
-    std::fprintf(stderr, "fatal: %s\n", message.c_str());
-    std::fflush(stderr);
+    Console::writeErrorLine("fatal: " + message);
     std::abort();
 }

@@ -255,7 +255,7 @@ std::string compose(const NSURL::Parts& parts)
 
 std::optional<std::string> stringByAddingPercentEncoding(const std::string& text, URLCharacterSet allowed)
 {
-    if (!isValidUTF8(text))
+    if (!isValidUTF8(text, NulBytes::Allowed))
         return std::nullopt;
     return encode(text, allowedSetFor(allowed));
 }
@@ -276,7 +276,7 @@ std::optional<std::string> stringByRemovingPercentEncoding(const std::string& te
         result += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
         i += 2;
     }
-    if (!isValidUTF8(result))
+    if (!isValidUTF8(result, NulBytes::Allowed))
         return std::nullopt;
     return result;
 }
@@ -314,7 +314,7 @@ std::shared_ptr<NSURL> NSURL::fileURLWithPath(const std::string& path)
             directory += '/';
         absolute = directory + path;
     }
-    if (!isValidUTF8(absolute))
+    if (!isValidUTF8(absolute, NulBytes::Allowed))
         return nullptr;
     return URLWithString("file://" + encode(absolute, AllowedSet::Path));
 }

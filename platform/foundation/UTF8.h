@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 struct DecodedCodePoint {
@@ -44,13 +45,52 @@ inline std::optional<DecodedCodePoint> decodeUTF8At(std::string_view text, size_
     return DecodedCodePoint { codePoint, length };
 }
 
-inline bool isValidUTF8(std::string_view text)
+// Whether a NUL byte counts as valid: it is valid UTF-8, but text bound for
+// an API that reads C strings (Pango, GLib, fontconfig) would end there.
+enum class NulBytes { Allowed, Refused };
+
+// The length of the longest prefix of `text` made of whole, well-formed
+// sequences (see decodeUTF8At); text.size() when all of it is valid.
+inline size_t validUTF8Length(std::string_view text, NulBytes nulBytes)
 {
-    for (size_t i = 0; i < text.size();) {
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\0' && nulBytes == NulBytes::Refused)
+            break;
         auto decoded = decodeUTF8At(text, i);
         if (!decoded)
-            return false;
+            break;
         i += decoded->length;
     }
-    return true;
+    return i;
+}
+
+inline bool isValidUTF8(std::string_view text, NulBytes nulBytes)
+{
+    return validUTF8Length(text, nulBytes) == text.size();
+}
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Appends the UTF-8 sequence of `codePoint`; one that UTF-8 cannot carry (a
+// surrogate, or past U+10FFFF) is appended as U+FFFD.
+inline void appendUTF8(std::string& out, char32_t codePoint)
+{
+    if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF)
+        codePoint = kReplacementCharacter;
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
 }

@@ -1,6 +1,6 @@
 #include "platform/graphics/NSTextStorage.h"
 
-#include <glib.h>
+#include "platform/foundation/UTF8.h"
 
 #include <ostream>
 
@@ -8,18 +8,17 @@ namespace {
 
 constexpr double kDefaultPointSize = 12;
 
+// Pango reads the text as a C string, so a NUL is replaced as well.
 std::string validUtf8(std::string_view text)
 {
     std::string valid;
     valid.reserve(text.size());
     while (!text.empty()) {
-        const gchar* end = nullptr;
-        g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end);
-        auto validLength = static_cast<std::size_t>(end - text.data());
+        auto validLength = validUTF8Length(text, NulBytes::Refused);
         valid.append(text.substr(0, validLength));
         if (validLength == text.size())
             break;
-        valid.append("\xEF\xBF\xBD");
+        appendUTF8(valid, kReplacementCharacter);
         text.remove_prefix(validLength + 1);
     }
     return valid;

@@ -1,5 +1,7 @@
 #include "platform/graphics/UIFont.h"
 
+#include "platform/foundation/UTF8.h"
+
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
 #include <pango/pangocairo.h>
@@ -56,7 +58,7 @@ PangoState& pangoState()
 
 std::optional<std::string> foldedFamilyName(const std::string& name)
 {
-    if (name.empty() || !g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
+    if (name.empty() || !isValidUTF8(name, NulBytes::Refused))
         return std::nullopt;
     gchar* folded = g_utf8_casefold(name.data(), static_cast<gssize>(name.size()));
     std::string result(folded);

@@ -1,5 +1,6 @@
 #include "platform/uikit/UIViewController.h"
 
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
@@ -9,7 +10,6 @@
 #include "platform/uikit/UIWindow.h"
 
 #include <algorithm>
-#include <iostream>
 #include <sstream>
 
 namespace {
@@ -201,7 +201,7 @@ bool UIViewController::coversPresenter() const
 
 void UIViewController::warn(const std::string& message)
 {
-    std::cerr << "Warning: " << message << std::endl;
+    Console::writeErrorLine("Warning: " + message);
 }
 
 void UIViewController::afterTransition(bool animated, std::function<void()> block)

@@ -109,19 +109,19 @@ TEST_F(ScrollerTest, KeepsOffsetPointsBeforeTheChildsNearOrFarEdge)
 {
     const ScrollCase cases[] = {
         // Content exactly as wide as the frame: vertical.
-        { "down to the top edge", { 300, 3000 }, { 0, 1000, 300, 100 }, ScrollToEnd::no, { 0, 0 }, { 0, 1034 } },
-        { "down to the bottom edge", { 300, 3000 }, { 0, 1000, 300, 100 }, ScrollToEnd::yes, { 0, 0 }, { 0, 1134 } },
-        { "up to the top edge", { 300, 3000 }, { 0, 1000, 300, 100 }, ScrollToEnd::no, { 0, 2000 }, { 0, 1034 } },
-        { "no further than the content", { 300, 1200 }, { 0, 1000, 300, 100 }, ScrollToEnd::no, { 0, 0 }, { 0, 800 } },
-        { "right to the left edge", { 2000, 400 }, { 800, 0, 100, 300 }, ScrollToEnd::no, { 0, 0 }, { 784, 0 } },
-        { "right to the right edge", { 2000, 400 }, { 800, 0, 100, 300 }, ScrollToEnd::yes, { 0, 0 }, { 884, 0 } },
-        { "left to the left edge", { 2000, 400 }, { 800, 0, 100, 300 }, ScrollToEnd::no, { 1500, 0 }, { 784, 0 } },
+        { "down to the top edge", { 300, 3000 }, { 0, 1000, 300, 100 }, ScrollToEnd::No, { 0, 0 }, { 0, 1034 } },
+        { "down to the bottom edge", { 300, 3000 }, { 0, 1000, 300, 100 }, ScrollToEnd::Yes, { 0, 0 }, { 0, 1134 } },
+        { "up to the top edge", { 300, 3000 }, { 0, 1000, 300, 100 }, ScrollToEnd::No, { 0, 2000 }, { 0, 1034 } },
+        { "no further than the content", { 300, 1200 }, { 0, 1000, 300, 100 }, ScrollToEnd::No, { 0, 0 }, { 0, 800 } },
+        { "right to the left edge", { 2000, 400 }, { 800, 0, 100, 300 }, ScrollToEnd::No, { 0, 0 }, { 784, 0 } },
+        { "right to the right edge", { 2000, 400 }, { 800, 0, 100, 300 }, ScrollToEnd::Yes, { 0, 0 }, { 884, 0 } },
+        { "left to the left edge", { 2000, 400 }, { 800, 0, 100, 300 }, ScrollToEnd::No, { 1500, 0 }, { 784, 0 } },
     };
     for (const auto& c : cases) {
         scrollView->setContentSize(c.contentSize);
         scrollView->setContentOffset(c.startOffset);
         child->setFrame(c.childFrame);
-        Scroller::scrollToView(scrollView, child, 16, c.scrollToEnd, ScrollAnimation::immediate);
+        Scroller::scrollToView(scrollView, child, 16, c.scrollToEnd, ScrollAnimation::Immediate);
         EXPECT_EQ(scrollView->contentOffset(), c.expectedOffset) << c.name;
     }
 }
@@ -130,7 +130,7 @@ TEST_F(ScrollerTest, AnimatedScrollEndsOnTheTarget)
 {
     scrollView->setContentSize(CGSizeMake(300, 3000));
     child->setFrame(CGRectMake(0, 1000, 300, 100));
-    Scroller::scrollToView(scrollView, child, 16, ScrollToEnd::no, ScrollAnimation::animated);
+    Scroller::scrollToView(scrollView, child, 16, ScrollToEnd::No, ScrollAnimation::Animated);
     EXPECT_EQ(scrollView->contentOffset(), CGPointMake(0, 0));
     env.advance(UIScrollView::kScrollAnimationDuration);
     EXPECT_EQ(scrollView->contentOffset(), CGPointMake(0, 1034));
@@ -141,8 +141,8 @@ TEST_F(ScrollerTest, AChildWithoutSuperviewScrollsNothing)
     scrollView->setContentSize(CGSizeMake(300, 3000));
     child->removeFromSuperview();
     child->setFrame(CGRectMake(0, 1000, 300, 100));
-    Scroller::scrollToView(scrollView, child, 16, ScrollToEnd::no, ScrollAnimation::immediate);
-    Scroller::scrollToView(scrollView, nullptr, 16, ScrollToEnd::no, ScrollAnimation::immediate);
+    Scroller::scrollToView(scrollView, child, 16, ScrollToEnd::No, ScrollAnimation::Immediate);
+    Scroller::scrollToView(scrollView, nullptr, 16, ScrollToEnd::No, ScrollAnimation::Immediate);
     EXPECT_EQ(scrollView->contentOffset(), CGPointMake(0, 0));
 }
 

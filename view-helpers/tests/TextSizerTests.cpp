@@ -194,12 +194,12 @@ TEST(TextSizer, MissingTextGivesNothingAndAnUnusableFontTheEmptyResult)
 {
     TestEnvironment env;
     const TextSizer sizer;
-    EXPECT_FALSE(sizer.measure(std::nullopt, 300, 16, PreciseWidth::reported, FontScaling::allowed, std::nullopt, std::nullopt));
+    EXPECT_FALSE(sizer.measure(std::nullopt, 300, 16, PreciseWidth::Reported, FontScaling::Allowed, std::nullopt, std::nullopt));
     const Value::Dictionary empty { { "height", 14 }, { "lastLineWidth", 0 }, { "lineCount", 0 }, { "width", 0 } };
     for (double fontSize : { 0.0, -3.0, std::nan(""), HUGE_VAL })
-        EXPECT_EQ(Value(*sizer.measure("Hello", 300, fontSize, PreciseWidth::omitted, FontScaling::allowed, std::nullopt, std::nullopt)), Value(empty)) << fontSize;
-    EXPECT_EQ(Value(*sizer.measure("Hello", std::nullopt, 16, PreciseWidth::omitted, FontScaling::allowed, std::nullopt, std::nullopt)),
-        Value(*sizer.measure("Hello", HUGE_VAL, 16, PreciseWidth::omitted, FontScaling::allowed, std::nullopt, std::nullopt)));
+        EXPECT_EQ(Value(*sizer.measure("Hello", 300, fontSize, PreciseWidth::Omitted, FontScaling::Allowed, std::nullopt, std::nullopt)), Value(empty)) << fontSize;
+    EXPECT_EQ(Value(*sizer.measure("Hello", std::nullopt, 16, PreciseWidth::Omitted, FontScaling::Allowed, std::nullopt, std::nullopt)),
+        Value(*sizer.measure("Hello", HUGE_VAL, 16, PreciseWidth::Omitted, FontScaling::Allowed, std::nullopt, std::nullopt)));
 }
 
 } // namespace

@@ -273,3 +273,33 @@ TEST_F(ViewTrackerTest, AReleasedViewTakesItsTrackerAndPendingNoticesWithIt)
     auto containerTracker = viewTracker(*container);
     EXPECT_TRUE(onQueue([&] { return containerTracker->children().empty(); }));
 }
+
+TEST_F(ViewTrackerTest, SiblingsAreVisitedInTheOrderTheyWereAdded)
+{
+    std::vector<std::shared_ptr<UIView>> views;
+    std::vector<std::shared_ptr<ViewTracker>> trackers;
+    for (int i = 0; i < 8; ++i) {
+        views.push_back(addTracked(root->view(), CGRectMake(0, 0, 10, 10), std::to_string(i)));
+        trackers.push_back(viewTracker(*views.back()));
+    }
+    auto rootTracker = viewTracker(*root->view());
+    auto childrenIn = [&](std::vector<int> order) {
+        std::vector<std::shared_ptr<ViewTracker>> expected;
+        for (int i : order)
+            expected.push_back(trackers[i]);
+        return expected;
+    };
+    EXPECT_EQ(onQueue([&] { return rootTracker->children(); }), childrenIn({ 0, 1, 2, 3, 4, 5, 6, 7 }));
+
+    onQueue([&] { rootTracker->addChild(trackers[2]); });
+    views[3]->removeFromSuperview();
+    root->view()->addSubview(views[3]);
+    env.runUntilIdle();
+    const auto order = childrenIn({ 0, 1, 2, 4, 5, 6, 7, 3 });
+    EXPECT_EQ(onQueue([&] { return rootTracker->children(); }), order) << "a child added again is not repeated; one that came back is last";
+
+    listener->log.clear();
+    rootTracker->hideTree();
+    env.runUntilIdle();
+    EXPECT_EQ(listener->log, (Log { "end 0 100", "end 1 100", "end 2 100", "end 4 100", "end 5 100", "end 6 100", "end 7 100", "end 3 100", "end root 100" }));
+}

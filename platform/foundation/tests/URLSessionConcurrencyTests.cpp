@@ -101,7 +101,7 @@ protected:
     // tasks below complete on the main queue, which this drains.
     void advanceWhileTransferring(double seconds)
     {
-        const double target = env.now() + seconds;
+        const TimePoint target = saturatingAdd(env.clock().now(), durationFromSeconds(seconds));
         env.clock().set(target);
         dispatch::releaseDue(target);
         dispatch::drainMainQueue();

@@ -1,7 +1,8 @@
-#include "glimmerwell/Glimmerwell/Glimmer.h"
+#include "glimmerwell/Glimmerhost/Glimmerhost.h"
 
 #include "framework/ComponentView.h"
 #include "framework/ScrollComponentView.h"
+#include "glimmerwell/Glimmerwell/Glimmer.h"
 #include "glimmerwell/Glimmerwell/ViewTracker.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/uikit/UIScrollView.h"
@@ -18,10 +19,10 @@ void trackInnerScrollView(const ScrollComponentView& component)
 
 } // namespace
 
-void Glimmer::igniteHosted()
+void Glimmerhost::ignite()
 {
-    assertMainThread("Glimmer::igniteHosted");
-    ignite();
+    assertMainThread("Glimmerhost::ignite");
+    Glimmer::ignite();
     ComponentView::addInitHook(kHookName, [](const std::shared_ptr<ComponentView>& view) {
         trackView(view, nullptr, {});
         if (auto component = std::dynamic_pointer_cast<ScrollComponentView>(view))

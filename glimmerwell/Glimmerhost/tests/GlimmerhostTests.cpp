@@ -1,3 +1,5 @@
+#include "glimmerwell/Glimmerhost/Glimmerhost.h"
+
 #include "framework/ComponentView.h"
 #include "framework/ScrollComponentView.h"
 #include "glimmerwell/Glimmerwell/ScrollTracker.h"
@@ -6,13 +8,13 @@
 
 using namespace glimmertest;
 
-TEST(GlimmerHosted, BaseViewsMadeAfterIgnitionAreTrackedFromTheirInitialiser)
+TEST(Glimmerhost, BaseViewsMadeAfterIgnitionAreTrackedFromTheirInitialiser)
 {
     TestEnvironment env;
     auto before = ComponentView::create(CGRectMake(0, 0, 10, 10));
     auto componentBefore = ScrollComponentView::create(nullptr);
-    Glimmer::igniteHosted();
-    Glimmer::igniteHosted();
+    Glimmerhost::ignite();
+    Glimmerhost::ignite();
     EXPECT_TRUE(Glimmer::isEnabled());
     EXPECT_EQ(viewTracker(*before), nullptr);
     EXPECT_EQ(viewTracker(*componentBefore->scrollView()), nullptr);
@@ -27,10 +29,10 @@ TEST(GlimmerHosted, BaseViewsMadeAfterIgnitionAreTrackedFromTheirInitialiser)
     EXPECT_NE(viewTracker(*before), nullptr) << "an earlier view is tracked when asked";
 }
 
-TEST(GlimmerHosted, ContentOfAScrollComponentMovesWithItsInnerScrollView)
+TEST(Glimmerhost, ContentOfAScrollComponentMovesWithItsInnerScrollView)
 {
     TestEnvironment env;
-    Glimmer::igniteHosted();
+    Glimmerhost::ignite();
     auto window = UIWindow::create(CGRectMake(0, 0, 390, 844));
     auto root = UIViewController::create();
     window->setRootViewController(root);
