@@ -31,7 +31,7 @@ int main(int argc, char** argv)
             char* end = nullptr;
             runFor = std::strtod(text, &end);
             if (end == text || *end != '\0' || !isFiniteNonNegative(runFor)) {
-                std::fprintf(stderr, "vorn: --run-for takes a finite, non-negative number of seconds, not \"%s\"\n", text);
+                Console::writeErrorLine(std::string("vorn: --run-for takes a finite, non-negative number of seconds, not \"") + text + "\"");
                 usage();
                 return 2;
             }

@@ -1,5 +1,7 @@
 #include "glimmerwell/Glimmerwell/QueueManager.h"
 
+#include "platform/foundation/Environment.h"
+
 #include <string>
 
 namespace {
@@ -10,12 +12,11 @@ const char s_queueKey = 0;
 
 const std::shared_ptr<DispatchQueue>& QueueManager::queue()
 {
-    static const auto* queue = [] {
-        auto* made = new std::shared_ptr<DispatchQueue>(DispatchQueue::createSerial(kLabel));
-        (*made)->setSpecific(queueKey(), std::make_shared<std::string>(kLabel));
-        return made;
-    }();
-    return *queue;
+    struct Viewability {
+        Viewability() { queue->setSpecific(queueKey(), std::make_shared<std::string>(kLabel)); }
+        std::shared_ptr<DispatchQueue> queue = DispatchQueue::createSerial(kLabel);
+    };
+    return Environment::current().shared<Viewability>().queue;
 }
 
 const void* QueueManager::queueKey()

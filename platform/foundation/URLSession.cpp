@@ -1,6 +1,7 @@
 #include "platform/foundation/URLSession.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/Fatal.h"
 
 #include <curl/curl.h>
@@ -248,9 +249,10 @@ void NSURLSessionDataTask::finish(NSURLSessionResult result)
 
 const std::shared_ptr<NSURLSession>& NSURLSession::sharedSession()
 {
-    // Holds no state, so one for the whole process serves every test as well.
-    static auto* session = new std::shared_ptr<NSURLSession>(std::make_shared<NSURLSession>());
-    return *session;
+    struct Shared {
+        std::shared_ptr<NSURLSession> session = std::make_shared<NSURLSession>();
+    };
+    return Environment::current().shared<Shared>().session;
 }
 
 std::shared_ptr<NSURLSessionDataTask> NSURLSession::dataTask(NSURLRequest request, std::shared_ptr<DispatchQueue> queue, NSURLSessionDataTask::Completion completion)
