@@ -39,11 +39,14 @@ TEST_F(SimpleJsiTest, InstallingTwiceLeavesOneObjectAndEarlierFunctionsStillPlay
     EXPECT_EQ(UIImpactFeedbackGenerator::playedImpacts(), (std::vector<Impact> { kLightPrepared, kLightPrepared }));
 }
 
-TEST_F(SimpleJsiTest, ADeviceWithoutHapticsPlaysNothing)
+TEST_F(SimpleJsiTest, OnlyADeviceWithHapticsPlays)
 {
-    Settings::shared().hasHaptics = false;
-    run("host.modules.SimpleJsi.install(); simpleJsi.haptic();");
-    EXPECT_TRUE(UIImpactFeedbackGenerator::playedImpacts().empty());
+    run("host.modules.SimpleJsi.install()");
+    for (bool hasHaptics : { false, true }) {
+        Settings::shared().hasHaptics = hasHaptics;
+        run("simpleJsi.haptic()");
+    }
+    EXPECT_EQ(UIImpactFeedbackGenerator::playedImpacts(), std::vector<Impact> { kLightPrepared });
 }
 
 TEST_F(SimpleJsiTest, InstallUsesTheModulesOwnBridgeWhenAnotherIsCurrent)

@@ -221,9 +221,10 @@ TEST_F(TrackableViewTest, NothingIsSentBeforeTheLaunchTaskNorUntilTheNextPropsUp
 
 TEST_F(TrackableViewTest, LaunchTasksMayRunAgainAndCopeWithAScreenWithoutAView)
 {
-    LaunchTasks::perform(UIViewController::create());
+    auto viewless = UIViewController::create();
+    LaunchTasks::perform(viewless);
     EXPECT_TRUE(Glimmer::isEnabled());
-    EXPECT_EQ(viewTracker(*rootView), nullptr);
+    EXPECT_FALSE(viewless->isViewLoaded()) << "a screen's view is not loaded for tracking";
     launch();
     auto tracker = viewTracker(*rootView);
     ASSERT_TRUE(tracker);

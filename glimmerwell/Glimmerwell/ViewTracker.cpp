@@ -134,6 +134,10 @@ void ViewTracker::addChild(const std::shared_ptr<ViewTracker>& child)
     if (std::ranges::none_of(m_children, [&](const auto& entry) { return isSameTracker(entry, child); }))
         m_children.push_back(child);
     child->m_parent = weak_from_this();
+    // Under a hidden tracker nobody sees the child: it starts hidden and is
+    // measured once its tree is shown.
+    if (!m_isVisible && child->m_isVisible)
+        child->hideRecursively();
     if (child->m_isVisible)
         child->refreshFrame(Descendants::KeepHidden);
 }
@@ -242,21 +246,26 @@ float ViewTracker::visiblePercentage()
 
 void ViewTracker::updateViewability(const ScrollState& state)
 {
+    // A hidden tracker keeps the 0 % it was hidden with until it is shown: a
+    // measurement taken meanwhile would swallow the start notice that showing
+    // it must send.
+    if (!m_isVisible)
+        return;
     const float percentage = visiblePercentage();
+    // The state is kept even when nothing else changes, so that a condition
+    // given to the tracker mid-scroll is fed the scroll, not idle.
+    m_lastState = state;
     if (state.isScrolling() && percentage == m_lastPercentage)
         return;
     if (m_maxPercentage <= percentage)
         m_maxPercentage = percentage;
-    if (m_isVisible) {
-        if (m_lastPercentage <= 0 && percentage > 0)
-            notifyViewabilityStarted();
-        else if (m_lastPercentage > 0 && percentage <= 0)
-            notifyViewabilityEnded(m_maxPercentage);
-        for (const auto& condition : m_conditions)
-            condition->evaluate(state, percentage);
-    }
+    if (m_lastPercentage <= 0 && percentage > 0)
+        notifyViewabilityStarted();
+    else if (m_lastPercentage > 0 && percentage <= 0)
+        notifyViewabilityEnded(m_maxPercentage);
+    for (const auto& condition : m_conditions)
+        condition->evaluate(state, percentage);
     m_lastPercentage = percentage;
-    m_lastState = state;
 }
 
 void ViewTracker::updateViewabilityRecursively(const ScrollState& state)

@@ -147,7 +147,8 @@ private:
     SyncOutcome m_outcome = SyncOutcome::Dropped;
 };
 
-// Used by the main run loop and the test environment; main thread only.
+// Used by the main run loop, the waits and the test environment. The turns
+// and waits of the main queue run on the main thread only.
 namespace dispatch {
 
 // One turn of the main queue: runs the blocks queued when the turn began

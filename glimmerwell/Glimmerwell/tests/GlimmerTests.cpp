@@ -26,7 +26,6 @@ bool isVisible(const std::shared_ptr<UIView>& view)
 
 TEST_F(GlimmerTest, TrackersFollowViewsIntoAndOutOfSuperviewsAndWindows)
 {
-    Glimmer::ignite(); // a second time: the hooks stay installed once
     auto rootTracker = viewTracker(*root->view());
 
     auto view = UIView::create(CGRectMake(0, 0, 10, 10));
@@ -77,6 +76,21 @@ TEST_F(GlimmerTest, PresentingHidesTheScreenUntilTheDismissalHasFinished)
     root->dismissViewControllerAnimated(false);
     env.runUntilIdle();
     EXPECT_TRUE(isVisible(item)) << "shown again also without a completion";
+}
+
+TEST_F(GlimmerTest, IgnitingAgainInstallsNoHookTwice)
+{
+    Glimmer::ignite();
+    Glimmer::ignite();
+    listener->log.clear();
+    // Each installed present hook would hide the screen, and each hide sends an end notice.
+    root->presentViewController(UIViewController::create(), false);
+    env.runUntilIdle();
+    EXPECT_EQ(listener->log, Log { "end root 100" });
+    listener->log.clear();
+    root->dismissViewControllerAnimated(false);
+    env.runUntilIdle();
+    EXPECT_EQ(listener->log, Log { "start root" });
 }
 
 TEST_F(GlimmerTest, WithoutAKeyWindowPresentingHidesNothing)

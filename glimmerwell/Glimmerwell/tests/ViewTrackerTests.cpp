@@ -4,6 +4,8 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
 
+#include <algorithm>
+
 using namespace glimmertest;
 
 namespace {
@@ -142,6 +144,61 @@ TEST_F(ViewTrackerTest, ScrollingMeasurementsThatChangeNothingEvaluateNoConditio
         tracker->updateViewability(ScrollState::idle());
     });
     EXPECT_EQ(condition->take(), (Log { "idle 100", "idle 100" }));
+}
+
+TEST_F(ViewTrackerTest, AConditionGivenMidScrollIsFedTheScrollNotIdle)
+{
+    auto view = addTracked(root->view(), CGRectMake(0, 0, 100, 100), "view", { std::make_shared<RecordingCondition>() });
+    auto tracker = viewTracker(*view);
+    // The percentage does not change while it scrolls.
+    onQueue([&] { tracker->updateViewability(ScrollState::scrolling(CGPointMake(0, 1))); });
+    auto replacement = std::make_shared<RecordingCondition>();
+    tracker->setConditions({ replacement });
+    env.runUntilIdle();
+    EXPECT_EQ(replacement->take(), Log { "scrolling(0,1) 100" });
+}
+
+TEST_F(ViewTrackerTest, ATrackerAttachedUnderAHiddenTreeIsMeasuredOnlyOnceItIsShown)
+{
+    auto container = addTracked(root->view(), CGRectMake(0, 0, 200, 200), "container");
+    viewTracker(*container)->hideTree();
+    env.runUntilIdle();
+    listener->log.clear();
+
+    auto condition = std::make_shared<RecordingCondition>();
+    auto inner = addTracked(container, CGRectMake(0, 0, 100, 100), "inner", { condition });
+    onQueue([&] { EXPECT_FALSE(viewTracker(*inner)->isVisible()); });
+    EXPECT_EQ(percentageOf(inner), 0);
+    EXPECT_EQ(std::ranges::count(listener->log, std::string("start inner")), 0);
+    EXPECT_EQ(std::ranges::count(condition->take(), std::string("idle 100")), 0) << "nobody sees it yet";
+
+    viewTracker(*container)->showTree();
+    env.runUntilIdle();
+    EXPECT_EQ(listener->log.back(), "start inner");
+    EXPECT_EQ(condition->take(), Log { "idle 100" });
+}
+
+TEST_F(ViewTrackerTest, MeasurementsWhileHiddenKeepZeroSoShowingStillStarts)
+{
+    auto condition = std::make_shared<RecordingCondition>();
+    auto view = addTracked(root->view(), CGRectMake(0, 0, 100, 100), "view", { condition });
+    auto tracker = viewTracker(*view);
+    tracker->hideTree();
+    env.runUntilIdle();
+    listener->log.clear();
+    condition->take();
+
+    // An activation remeasures while the screen is still covered.
+    tracker->appDidBecomeActive();
+    env.runUntilIdle();
+    EXPECT_EQ(percentageOf(view), 0);
+    EXPECT_TRUE(listener->log.empty());
+    EXPECT_TRUE(condition->take().empty());
+
+    tracker->showTree();
+    env.runUntilIdle();
+    EXPECT_EQ(listener->log, Log { "start view" });
+    EXPECT_EQ(condition->take(), Log { "idle 100" });
 }
 
 TEST_F(ViewTrackerTest, HidingResetsDescendantsFirstAndAlwaysSendsAnEndNotice)
