@@ -129,5 +129,6 @@ std::string JSException::description() const
 {
     if (sourceURL.empty() && line == 0)
         return message;
-    return message + " (" + (sourceURL.empty() ? "<unknown>" : sourceURL) + ":" + std::to_string(line) + ")";
+    const auto place = sourceURL.empty() ? "<unknown>" : sourceURL;
+    return message + " (" + (line == 0 ? place : place + ":" + std::to_string(line)) + ")";
 }

@@ -82,12 +82,14 @@ struct JSException {
     JSValue value;
     // String(value), e.g. "TypeError: x is not a function".
     std::string message;
-    // Where it was thrown, when the engine knows; line 0 when unknown.
+    // Where it was thrown, when the engine knows; line 0 when unknown (as is
+    // a thrown value's `line` that is not a whole number from 1 up).
     std::string sourceURL;
     int line = 0;
     std::string stack;
 
-    // "message (sourceURL:line)", or the message alone without a location.
+    // "message (sourceURL:line)", "message (sourceURL)" without a line, or the
+    // message alone without a location.
     std::string description() const;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/foundation/UTF8.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -39,6 +40,14 @@ void appendUTF8(std::string& out, uint32_t codePoint)
 }
 
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
+
+// Any value can be thrown with any `line`; only a line a source could have is one.
+int lineFrom(double number)
+{
+    if (!(number >= 1 && number <= INT_MAX) || number != std::trunc(number))
+        return 0;
+    return static_cast<int>(number);
+}
 
 // Lone surrogates become U+FFFD.
 std::string utf8FromJSString(JSStringRef string)
@@ -232,7 +241,7 @@ JSException JavaScriptRuntime::exceptionFrom(JSValueRef exception)
             result.sourceURL = toString(sourceURL);
         const auto line = getProperty(result.value, "line");
         if (line.isNumber())
-            result.line = static_cast<int>(JSValueToNumber(m_context, line.ref(), nullptr));
+            result.line = lineFrom(JSValueToNumber(m_context, line.ref(), nullptr));
         const auto stack = getProperty(result.value, "stack");
         if (stack.isString())
             result.stack = toString(stack);
