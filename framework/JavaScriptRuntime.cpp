@@ -49,6 +49,15 @@ int lineFrom(double number)
     return static_cast<int>(number);
 }
 
+// The length of an array the engine made, whose `length` runs no code of the bundle.
+unsigned arrayLength(JSContextRef context, JSObjectRef array)
+{
+    JSStringRef name = JSStringCreateWithUTF8CString("length");
+    const double length = JSValueToNumber(context, JSObjectGetProperty(context, array, name, nullptr), nullptr);
+    JSStringRelease(name);
+    return static_cast<unsigned>(length);
+}
+
 // Lone surrogates become U+FFFD.
 std::string utf8FromJSString(JSStringRef string)
 {
@@ -152,6 +161,7 @@ JavaScriptRuntime::JavaScriptRuntime(CreateToken, std::shared_ptr<DispatchQueue>
     m_functionPrototype = protect(getProperty(getGlobalProperty("Function"), "prototype"));
     m_typeErrorConstructor = protect(getGlobalProperty("TypeError"));
     m_stringFunction = protect(getGlobalProperty("String"));
+    m_objectKeysFunction = protect(getProperty(getGlobalProperty("Object"), "keys"));
 }
 
 JavaScriptRuntime::~JavaScriptRuntime()
@@ -160,6 +170,7 @@ JavaScriptRuntime::~JavaScriptRuntime()
     // Everything protected here goes while the context still exists.
     m_timers.reset();
     m_pendingException.reset();
+    m_objectKeysFunction.reset();
     m_stringFunction.reset();
     m_typeErrorConstructor.reset();
     m_functionPrototype.reset();
@@ -545,27 +556,26 @@ bool JavaScriptRuntime::convertArray(const JSValue& array, std::vector<JSObjectR
 
 bool JavaScriptRuntime::convertObject(const JSValue& object, std::vector<JSObjectRef>& ancestors, Value& out)
 {
-    JSPropertyNameArrayRef names = JSObjectCopyPropertyNames(m_context, object.object());
-    const size_t count = JSPropertyNameArrayGetCount(names);
+    const auto keys = ownKeys(object);
+    if (!keys.isObject())
+        return false;
     Value::Dictionary entries;
-    bool converted = true;
-    for (size_t i = 0; i < count && converted; ++i) {
-        JSStringRef name = JSPropertyNameArrayGetNameAtIndex(names, i);
+    const unsigned count = arrayLength(m_context, keys.object());
+    for (unsigned i = 0; i < count; ++i) {
+        const JSValue key(m_context, JSObjectGetPropertyAtIndex(m_context, keys.object(), i, nullptr));
         JSValueRef exception = nullptr;
-        JSValueRef member = JSObjectGetProperty(m_context, object.object(), name, &exception);
+        JSValueRef member = JSObjectGetPropertyForKey(m_context, object.object(), key.ref(), &exception);
         if (exception) {
             throwValue(JSValue(m_context, exception));
-            converted = false;
-            break;
+            return false;
         }
         Value memberValue;
-        converted = convert(JSValue(m_context, member), ancestors, memberValue);
-        entries.insert_or_assign(utf8FromJSString(name), std::move(memberValue));
+        if (!convert(JSValue(m_context, member), ancestors, memberValue))
+            return false;
+        entries.insert_or_assign(toString(key), std::move(memberValue));
     }
-    JSPropertyNameArrayRelease(names);
-    if (converted)
-        out = std::move(entries);
-    return converted;
+    out = std::move(entries);
+    return true;
 }
 
 JSValue JavaScriptRuntime::fromValue(const Value& value)
@@ -605,13 +615,27 @@ std::vector<std::string> JavaScriptRuntime::propertyNames(const JSValue& object)
     std::vector<std::string> names;
     if (!object.isObject())
         return names;
-    JSPropertyNameArrayRef array = JSObjectCopyPropertyNames(m_context, object.object());
-    const size_t count = JSPropertyNameArrayGetCount(array);
+    const auto keys = ownKeys(object);
+    if (!keys.isObject())
+        return names;
+    const unsigned count = arrayLength(m_context, keys.object());
     names.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        names.push_back(utf8FromJSString(JSPropertyNameArrayGetNameAtIndex(array, i)));
-    JSPropertyNameArrayRelease(array);
+    for (unsigned i = 0; i < count; ++i)
+        names.push_back(toString(JSValue(m_context, JSObjectGetPropertyAtIndex(m_context, keys.object(), i, nullptr))));
     return names;
+}
+
+JSValue JavaScriptRuntime::ownKeys(const JSValue& object)
+{
+    // Called as a function rather than through JSObjectCopyPropertyNames, which
+    // cannot report a throwing proxy trap and leaves its exception stuck in the
+    // engine, to surface at some later, unrelated call.
+    JSValueRef argument = raw(object);
+    JSValueRef exception = nullptr;
+    JSValueRef keys = JSObjectCallAsFunction(m_context, m_objectKeysFunction.get().object(), nullptr, 1, &argument, &exception);
+    if (exception)
+        return throwValue(JSValue(m_context, exception));
+    return JSValue(m_context, keys);
 }
 
 std::string JavaScriptRuntime::toString(const JSValue& value)

@@ -146,8 +146,11 @@ std::optional<JavaScriptViews::Props> JavaScriptViews::readProps(JavaScriptRunti
         return std::nullopt;
     }
     const auto component = manager.componentName();
+    const auto names = runtime.propertyNames(value);
+    if (runtime.hasPendingException())
+        return std::nullopt;
     Props props;
-    for (const auto& name : runtime.propertyNames(value)) {
+    for (const auto& name : names) {
         const auto* prop = manager.viewProp(name);
         if (!prop) {
             runtime.throwTypeError(component + " has no prop \"" + name + "\"");
