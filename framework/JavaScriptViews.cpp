@@ -299,6 +299,10 @@ JSValue JavaScriptViews::setFrame(JavaScriptRuntime& runtime, std::span<const JS
             return runtime.throwTypeError(what + " must be a finite number" + (i >= 2 ? " of at least 0" : "") + ", not " + runtime.toString(argumentAt(arguments, i + 1)));
         values[i] = *number;
     }
+    // Each number may be finite while an edge is not, and every later
+    // measurement of the view would then answer NaN.
+    if (!std::isfinite(values[0] + values[2]) || !std::isfinite(values[1] + values[3]))
+        return runtime.throwTypeError("host.views.setFrame: the frame's edges, x + width and y + height, must be finite numbers");
     const CGRect frame = CGRectMake(values[0], values[1], values[2], values[3]);
     onMain(m_uiManager, [tag, frame](UIManager& uiManager) { uiManager.setFrame(tag, frame); });
     return {};

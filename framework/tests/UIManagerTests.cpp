@@ -236,6 +236,8 @@ TEST_F(UIManagerTest, BadViewCallsThrowATypeErrorAndChangeNothing)
         { R"(host.views.setFrame(probe, 0, 0, -1, 10))", "TypeError: the width of host.views.setFrame must be a finite number of at least 0, not -1" },
         { R"(host.views.setFrame(probe, NaN, 0, 1, 10))", "TypeError: the x of host.views.setFrame must be a finite number, not NaN" },
         { R"(host.views.setFrame(probe, 0, 0, 1))", "TypeError: the height of host.views.setFrame must be a number, not undefined" },
+        { R"(host.views.setFrame(probe, 1.7e308, 1.7e308, 1.7e308, 1.7e308))", "TypeError: host.views.setFrame: the frame's edges, x + width and y + height, must be finite numbers" },
+        { R"(host.views.setFrame(probe, 0, 1e308, 0, 1e308))", "TypeError: host.views.setFrame: the frame's edges, x + width and y + height, must be finite numbers" },
         { R"(host.views.drop(root))", "TypeError: the tag of host.views.drop names no view: nothing has the tag #" },
     };
     for (const auto& testCase : cases) {
