@@ -37,12 +37,14 @@ public:
     bool isNumber() const;
     bool isString() const;
     bool isSymbol() const;
+    bool isBigInt() const;
     bool isObject() const;
     bool isArray() const;
     bool isFunction() const;
 
     // The kind of value as error messages name it: "undefined", "null",
-    // "boolean", "number", "string", "symbol", "function", "array", "object".
+    // "boolean", "number", "string", "symbol", "bigint", "function", "array",
+    // "object".
     std::string typeName() const;
 
 private:

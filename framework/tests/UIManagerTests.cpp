@@ -238,6 +238,8 @@ TEST_F(UIManagerTest, BadViewCallsThrowATypeErrorAndChangeNothing)
         { R"(host.views.setFrame(probe, 0, 0, 1))", "TypeError: the height of host.views.setFrame must be a number, not undefined" },
         { R"(host.views.setFrame(probe, 1.7e308, 1.7e308, 1.7e308, 1.7e308))", "TypeError: host.views.setFrame: the frame's edges, x + width and y + height, must be finite numbers" },
         { R"(host.views.setFrame(probe, 0, 1e308, 0, 1e308))", "TypeError: host.views.setFrame: the frame's edges, x + width and y + height, must be finite numbers" },
+        { R"(host.views.setFrame(probe, 1n, 0, 1, 1))", "TypeError: the x of host.views.setFrame must be a number, not bigint" },
+        { R"(host.views.update(probe, { label: 5n }))", R"(TypeError: the prop "label" of ProbeView (NSString) must be a string or a number, not bigint)" },
         { R"(host.views.drop(root))", "TypeError: the tag of host.views.drop names no view: nothing has the tag #" },
     };
     for (const auto& testCase : cases) {
