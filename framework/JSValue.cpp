@@ -41,6 +41,11 @@ bool JSValue::isSymbol() const
     return m_value && JSValueIsSymbol(m_context, m_value);
 }
 
+bool JSValue::isBigInt() const
+{
+    return m_value && JSValueIsBigInt(m_context, m_value);
+}
+
 bool JSValue::isObject() const
 {
     return m_value && JSValueIsObject(m_context, m_value);
@@ -70,6 +75,8 @@ std::string JSValue::typeName() const
         return "string";
     if (isSymbol())
         return "symbol";
+    if (isBigInt())
+        return "bigint";
     if (isFunction())
         return "function";
     if (isArray())
@@ -129,5 +136,6 @@ std::string JSException::description() const
 {
     if (sourceURL.empty() && line == 0)
         return message;
-    return message + " (" + (sourceURL.empty() ? "<unknown>" : sourceURL) + ":" + std::to_string(line) + ")";
+    const auto place = sourceURL.empty() ? "<unknown>" : sourceURL;
+    return message + " (" + (line == 0 ? place : place + ":" + std::to_string(line)) + ")";
 }

@@ -37,12 +37,14 @@ public:
     bool isNumber() const;
     bool isString() const;
     bool isSymbol() const;
+    bool isBigInt() const;
     bool isObject() const;
     bool isArray() const;
     bool isFunction() const;
 
     // The kind of value as error messages name it: "undefined", "null",
-    // "boolean", "number", "string", "symbol", "function", "array", "object".
+    // "boolean", "number", "string", "symbol", "bigint", "function", "array",
+    // "object".
     std::string typeName() const;
 
 private:
@@ -82,12 +84,14 @@ struct JSException {
     JSValue value;
     // String(value), e.g. "TypeError: x is not a function".
     std::string message;
-    // Where it was thrown, when the engine knows; line 0 when unknown.
+    // Where it was thrown, when the engine knows; line 0 when unknown (as is
+    // a thrown value's `line` that is not a whole number from 1 up).
     std::string sourceURL;
     int line = 0;
     std::string stack;
 
-    // "message (sourceURL:line)", or the message alone without a location.
+    // "message (sourceURL:line)", "message (sourceURL)" without a line, or the
+    // message alone without a location.
     std::string description() const;
 };
 

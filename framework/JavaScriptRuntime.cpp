@@ -7,6 +7,7 @@
 #include "platform/foundation/UTF8.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -18,6 +19,23 @@ namespace {
 
 constexpr size_t kMaximumNesting = 256;
 constexpr double kMaximumArrayLength = 1 << 24;
+
+// Any value can be thrown with any `line`; only a line a source could have is one.
+int lineFrom(double number)
+{
+    if (!(number >= 1 && number <= INT_MAX) || number != std::trunc(number))
+        return 0;
+    return static_cast<int>(number);
+}
+
+// The length of an array the engine made, whose `length` runs no code of the bundle.
+unsigned arrayLength(JSContextRef context, JSObjectRef array)
+{
+    JSStringRef name = JSStringCreateWithUTF8CString("length");
+    const double length = JSValueToNumber(context, JSObjectGetProperty(context, array, name, nullptr), nullptr);
+    JSStringRelease(name);
+    return static_cast<unsigned>(length);
+}
 
 // Lone surrogates become U+FFFD.
 std::string utf8FromJSString(JSStringRef string)
@@ -120,6 +138,7 @@ JavaScriptRuntime::JavaScriptRuntime(CreateToken, std::shared_ptr<DispatchQueue>
     m_functionPrototype = protect(getProperty(getGlobalProperty("Function"), "prototype"));
     m_typeErrorConstructor = protect(getGlobalProperty("TypeError"));
     m_stringFunction = protect(getGlobalProperty("String"));
+    m_objectKeysFunction = protect(getProperty(getGlobalProperty("Object"), "keys"));
 }
 
 JavaScriptRuntime::~JavaScriptRuntime()
@@ -128,6 +147,7 @@ JavaScriptRuntime::~JavaScriptRuntime()
     // Everything protected here goes while the context still exists.
     m_timers.reset();
     m_pendingException.reset();
+    m_objectKeysFunction.reset();
     m_stringFunction.reset();
     m_typeErrorConstructor.reset();
     m_functionPrototype.reset();
@@ -205,7 +225,7 @@ JSException JavaScriptRuntime::exceptionFrom(JSValueRef exception)
             result.sourceURL = toString(sourceURL);
         const auto line = getProperty(result.value, "line");
         if (line.isNumber())
-            result.line = static_cast<int>(JSValueToNumber(m_context, line.ref(), nullptr));
+            result.line = lineFrom(JSValueToNumber(m_context, line.ref(), nullptr));
         const auto stack = getProperty(result.value, "stack");
         if (stack.isString())
             result.stack = toString(stack);
@@ -509,27 +529,26 @@ bool JavaScriptRuntime::convertArray(const JSValue& array, std::vector<JSObjectR
 
 bool JavaScriptRuntime::convertObject(const JSValue& object, std::vector<JSObjectRef>& ancestors, Value& out)
 {
-    JSPropertyNameArrayRef names = JSObjectCopyPropertyNames(m_context, object.object());
-    const size_t count = JSPropertyNameArrayGetCount(names);
+    const auto keys = ownKeys(object);
+    if (!keys.isObject())
+        return false;
     Value::Dictionary entries;
-    bool converted = true;
-    for (size_t i = 0; i < count && converted; ++i) {
-        JSStringRef name = JSPropertyNameArrayGetNameAtIndex(names, i);
+    const unsigned count = arrayLength(m_context, keys.object());
+    for (unsigned i = 0; i < count; ++i) {
+        const JSValue key(m_context, JSObjectGetPropertyAtIndex(m_context, keys.object(), i, nullptr));
         JSValueRef exception = nullptr;
-        JSValueRef member = JSObjectGetProperty(m_context, object.object(), name, &exception);
+        JSValueRef member = JSObjectGetPropertyForKey(m_context, object.object(), key.ref(), &exception);
         if (exception) {
             throwValue(JSValue(m_context, exception));
-            converted = false;
-            break;
+            return false;
         }
         Value memberValue;
-        converted = convert(JSValue(m_context, member), ancestors, memberValue);
-        entries.insert_or_assign(utf8FromJSString(name), std::move(memberValue));
+        if (!convert(JSValue(m_context, member), ancestors, memberValue))
+            return false;
+        entries.insert_or_assign(toString(key), std::move(memberValue));
     }
-    JSPropertyNameArrayRelease(names);
-    if (converted)
-        out = std::move(entries);
-    return converted;
+    out = std::move(entries);
+    return true;
 }
 
 JSValue JavaScriptRuntime::fromValue(const Value& value)
@@ -569,13 +588,27 @@ std::vector<std::string> JavaScriptRuntime::propertyNames(const JSValue& object)
     std::vector<std::string> names;
     if (!object.isObject())
         return names;
-    JSPropertyNameArrayRef array = JSObjectCopyPropertyNames(m_context, object.object());
-    const size_t count = JSPropertyNameArrayGetCount(array);
+    const auto keys = ownKeys(object);
+    if (!keys.isObject())
+        return names;
+    const unsigned count = arrayLength(m_context, keys.object());
     names.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        names.push_back(utf8FromJSString(JSPropertyNameArrayGetNameAtIndex(array, i)));
-    JSPropertyNameArrayRelease(array);
+    for (unsigned i = 0; i < count; ++i)
+        names.push_back(toString(JSValue(m_context, JSObjectGetPropertyAtIndex(m_context, keys.object(), i, nullptr))));
     return names;
+}
+
+JSValue JavaScriptRuntime::ownKeys(const JSValue& object)
+{
+    // Called as a function rather than through JSObjectCopyPropertyNames, which
+    // cannot report a throwing proxy trap and leaves its exception stuck in the
+    // engine, to surface at some later, unrelated call.
+    JSValueRef argument = raw(object);
+    JSValueRef exception = nullptr;
+    JSValueRef keys = JSObjectCallAsFunction(m_context, m_objectKeysFunction.get().object(), nullptr, 1, &argument, &exception);
+    if (exception)
+        return throwValue(JSValue(m_context, exception));
+    return JSValue(m_context, keys);
 }
 
 std::string JavaScriptRuntime::toString(const JSValue& value)

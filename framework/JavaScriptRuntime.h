@@ -87,7 +87,8 @@ public:
     Value toValue(const JSValue& value);
     JSValue fromValue(const Value& value);
     // The object's own enumerable property names, in the engine's order
-    // (insertion order for plain string keys); empty for a non-object.
+    // (insertion order for plain string keys); empty for a non-object. A
+    // throwing proxy trap leaves its exception pending and gives none.
     std::vector<std::string> propertyNames(const JSValue& object);
     // String(value); a throwing toString leaves its exception pending and gives "".
     std::string toString(const JSValue& value);
@@ -128,6 +129,8 @@ private:
     JSResult resultFrom(JSValueRef value, JSValueRef exception);
     std::nullopt_t failRead(const JSValue& value, const std::string& what, const char* expected);
     JSException exceptionFrom(JSValueRef exception);
+    // Object.keys(object) as an array, or undefined with the exception pending.
+    JSValue ownKeys(const JSValue& object);
     JSValue invokeHostFunction(const HostFunction& function, const JSValue& thisValue, std::span<const JSValue> arguments, JSValueRef* exception);
     // False with an exception pending.
     bool convert(const JSValue& value, std::vector<JSObjectRef>& ancestors, Value& out);
@@ -141,6 +144,7 @@ private:
     ProtectedJSValue m_functionPrototype;
     ProtectedJSValue m_typeErrorConstructor;
     ProtectedJSValue m_stringFunction;
+    ProtectedJSValue m_objectKeysFunction;
     ProtectedJSValue m_pendingException;
     std::shared_ptr<JavaScriptTimers> m_timers;
 };

@@ -9,13 +9,6 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-
-// Browsers keep delays in a signed 32-bit count of milliseconds.
-constexpr double kMaximumDelayMilliseconds = 2147483647.0;
-
-} // namespace
-
 JavaScriptTimers::JavaScriptTimers(std::weak_ptr<JavaScriptRuntime> runtime, std::shared_ptr<DispatchQueue> queue)
     : m_runtime(std::move(runtime))
     , m_queue(std::move(queue))
@@ -24,6 +17,13 @@ JavaScriptTimers::JavaScriptTimers(std::weak_ptr<JavaScriptRuntime> runtime, std
 
 void JavaScriptTimers::install(JavaScriptRuntime& runtime)
 {
+    // The language's own ToNumber, which throws for a BigInt where JSValueToNumber converts it.
+    JSStringRef parameter = JSStringCreateWithUTF8CString("value");
+    JSStringRef body = JSStringCreateWithUTF8CString("return +value;");
+    m_toNumber = runtime.protect(JSValue(runtime.context(), JSObjectMakeFunction(runtime.context(), nullptr, 1, &parameter, body, nullptr, 1, nullptr)));
+    JSStringRelease(body);
+    JSStringRelease(parameter);
+
     std::weak_ptr<JavaScriptTimers> weakThis = weak_from_this();
     auto setter = [&](const char* name, Repeats repeats) {
         runtime.setGlobalProperty(name, runtime.createFunction(name, 2, [weakThis, repeats, name](JavaScriptRuntime& runtime, const JSValue&, std::span<const JSValue> arguments) -> JSValue {
@@ -53,18 +53,15 @@ JSValue JavaScriptTimers::set(JavaScriptRuntime& runtime, std::span<const JSValu
     auto callback = runtime.readFunction(argumentAt(arguments, 0), std::string("the callback of ") + name);
     if (!callback)
         return {};
-    double milliseconds = 0;
+    int32_t milliseconds = 0;
     if (const auto delay = argumentAt(arguments, 1); !delay.isUndefined()) {
-        JSValueRef exception = nullptr;
-        milliseconds = JSValueToNumber(runtime.context(), delay.ref(), &exception);
-        if (exception)
-            return runtime.throwValue(JSValue(runtime.context(), exception));
+        auto read = readDelay(runtime, delay);
+        if (!read)
+            return {};
+        milliseconds = *read;
     }
-    if (!(milliseconds > 0))
-        milliseconds = 0;
-    milliseconds = std::min(milliseconds, kMaximumDelayMilliseconds);
 
-    Timer timer { runtime.protect(*callback), {}, repeats, durationFromSeconds(milliseconds / 1000.0), {}, m_nesting + 1 };
+    Timer timer { runtime.protect(*callback), {}, repeats, std::chrono::milliseconds(milliseconds), {}, m_nesting + 1 };
     for (size_t i = 2; i < arguments.size(); ++i)
         timer.arguments.push_back(runtime.protect(arguments[i]));
     timer.deadline = saturatingAdd(Clock::current().now(), clampedDelay(timer.delay, timer.nesting));
@@ -74,6 +71,19 @@ JSValue JavaScriptTimers::set(JavaScriptRuntime& runtime, std::span<const JSValu
     m_timers.emplace(id, std::move(timer));
     schedule(id, deadline);
     return runtime.number(id);
+}
+
+std::optional<int32_t> JavaScriptTimers::readDelay(JavaScriptRuntime& runtime, const JSValue& delay)
+{
+    const auto context = runtime.context();
+    JSValueRef argument = delay.ref();
+    JSValueRef exception = nullptr;
+    JSValueRef number = JSObjectCallAsFunction(context, m_toNumber.get().object(), nullptr, 1, &argument, &exception);
+    if (exception) {
+        runtime.throwValue(JSValue(context, exception));
+        return std::nullopt;
+    }
+    return std::max(JSValueToInt32(context, number, nullptr), 0);
 }
 
 void JavaScriptTimers::clear(JavaScriptRuntime&, const JSValue& id)

@@ -135,8 +135,11 @@ std::optional<JavaScriptViews::Props> JavaScriptViews::readProps(JavaScriptRunti
         return std::nullopt;
     }
     const auto component = manager.componentName();
+    const auto names = runtime.propertyNames(value);
+    if (runtime.hasPendingException())
+        return std::nullopt;
     Props props;
-    for (const auto& name : runtime.propertyNames(value)) {
+    for (const auto& name : names) {
         const auto* prop = manager.viewProp(name);
         if (!prop) {
             runtime.throwTypeError(component + " has no prop \"" + name + "\"");
@@ -285,6 +288,10 @@ JSValue JavaScriptViews::setFrame(JavaScriptRuntime& runtime, std::span<const JS
             return runtime.throwTypeError(what + " must be a finite number" + (i >= 2 ? " of at least 0" : "") + ", not " + runtime.toString(argumentAt(arguments, i + 1)));
         values[i] = *number;
     }
+    // Each number may be finite while an edge is not, and every later
+    // measurement of the view would then answer NaN.
+    if (!std::isfinite(values[0] + values[2]) || !std::isfinite(values[1] + values[3]))
+        return runtime.throwTypeError("host.views.setFrame: the frame's edges, x + width and y + height, must be finite numbers");
     const CGRect frame = CGRectMake(values[0], values[1], values[2], values[3]);
     DispatchQueue::main()->async(weakBind(m_uiManager, &UIManager::setFrame, tag, frame));
     return {};

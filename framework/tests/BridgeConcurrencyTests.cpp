@@ -180,6 +180,66 @@ TEST_F(BridgeTest, DeeplyNestedZeroDelayTimersAreClampedSoTheQueueGoesIdle)
     EXPECT_EQ(bridge->evaluate("times.slice(5)"), Value(Value::Array { 0, 0.004, 0.008 }));
 }
 
+TEST_F(BridgeTest, DelaysBecomeSigned32BitMillisecondsAsInBrowsers)
+{
+    struct Case {
+        const char* delay;
+        // Seconds after which the timeout fires; none within the window when negative.
+        double firesAfter;
+    };
+    const Case cases[] = {
+        { "1.9", 0.001 },
+        { "'7'", 0.007 },
+        { "{ valueOf: () => 3 }", 0.003 },
+        { "null", 0 },
+        { "-5", 0 },
+        { "NaN", 0 },
+        { "Infinity", 0 },
+        { "-Infinity", 0 },
+        { "2 ** 32", 0 },
+        { "2 ** 32 + 5", 0.005 },
+        { "-(2 ** 32) + 6", 0.006 },
+        { "2 ** 32 - 1", 0 },
+        { "2 ** 31", 0 },
+        { "2 ** 53", 0 },
+        { "1e300", 0 },
+        { "2 ** 31 - 1", -1 },
+    };
+    std::string script = "var fired = [];";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        script += "setTimeout(() => fired[" + std::to_string(i) + "] = now(), " + cases[i].delay + ");";
+    bridge->evaluate(script);
+    env.advance(0.01);
+    const auto fired = bridge->evaluate("fired");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].delay);
+        const auto& time = i < fired.asArray().size() ? fired.asArray()[i] : Value();
+        if (cases[i].firesAfter < 0)
+            EXPECT_FALSE(time.isNumber());
+        else
+            EXPECT_EQ(time, Value(cases[i].firesAfter));
+    }
+
+    bridge->evaluate("var ticks = []; var interval = setInterval(() => { ticks.push(now()); if (ticks.length == 2) clearInterval(interval) }, 2 ** 32 + 5)");
+    env.advance(0.02);
+    EXPECT_EQ(bridge->evaluate("ticks"), Value(Value::Array { 0.015, 0.02 }));
+}
+
+TEST_F(BridgeTest, ADelayThatIsNoNumberThrowsAndSetsNoTimer)
+{
+    bridge->evaluate("var fired = []; var attempt = (f) => { try { f(); return 'no error' } catch (e) { return String(e) } }");
+    const auto errors = bridge->evaluate("[10n, Object(10n), { valueOf() { throw new Error('valueOf') } }, Symbol('s')]"
+                                         ".map((delay) => attempt(() => setTimeout(() => fired.push(delay), delay)))");
+    ASSERT_EQ(errors.asArray().size(), 4u);
+    EXPECT_EQ(errors.asArray()[0].asString().rfind("TypeError: ", 0), 0u) << errors.toJSON();
+    EXPECT_NE(errors.asArray()[0].asString().find("BigInt"), std::string::npos) << errors.toJSON();
+    EXPECT_EQ(errors.asArray()[1], errors.asArray()[0]);
+    EXPECT_EQ(errors.asArray()[2], Value("Error: valueOf"));
+    EXPECT_EQ(errors.asArray()[3].asString().rfind("TypeError: ", 0), 0u) << errors.toJSON();
+    env.advance(1);
+    EXPECT_EQ(bridge->evaluate("fired.length"), Value(0));
+}
+
 TEST_F(BridgeTest, TimerErrorsAreReportedAndBadCallbacksThrow)
 {
     testing::internal::CaptureStderr();

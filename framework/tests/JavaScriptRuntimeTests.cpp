@@ -73,6 +73,38 @@ TEST_F(JavaScriptRuntimeTest, ScriptExceptionsComeBackWithMessageAndLine)
     });
 }
 
+TEST_F(JavaScriptRuntimeTest, AThrownValuesLineCountsOnlyWhenASourceCouldHaveIt)
+{
+    struct Case {
+        const char* thrown;
+        int line;
+        const char* description;
+    };
+    const Case cases[] = {
+        { "{ sourceURL: 'x.js', line: 7 }", 7, "E (x.js:7)" },
+        { "{ sourceURL: 'x.js', line: 2147483647 }", 2147483647, "E (x.js:2147483647)" },
+        { "{ line: 3 }", 3, "E (<unknown>:3)" },
+        { "{ sourceURL: 'x.js', line: 1e300 }", 0, "E (x.js)" },
+        { "{ sourceURL: 'x.js', line: -1e300 }", 0, "E (x.js)" },
+        { "{ sourceURL: 'x.js', line: NaN }", 0, "E (x.js)" },
+        { "{ sourceURL: 'x.js', line: -Infinity }", 0, "E (x.js)" },
+        { "{ sourceURL: 'x.js', line: Infinity }", 0, "E (x.js)" },
+        { "{ sourceURL: 'x.js', line: 2147483648 }", 0, "E (x.js)" },
+        { "{ sourceURL: 'x.js', line: 2.5 }", 0, "E (x.js)" },
+        { "{ sourceURL: 'x.js', line: -3 }", 0, "E (x.js)" },
+        { "{ line: NaN }", 0, "E" },
+    };
+    onJS([&] {
+        for (const auto& testCase : cases) {
+            // No SCOPED_TRACE: its thread-local record would outlive the JavaScript thread.
+            auto result = runtime().evaluateScript(std::string("throw Object.assign({ toString: () => 'E' }, ") + testCase.thrown + ")", "test.js");
+            ASSERT_FALSE(result.ok()) << testCase.thrown;
+            EXPECT_EQ(result.exception->line, testCase.line) << testCase.thrown;
+            EXPECT_EQ(result.exception->description(), testCase.description) << testCase.thrown;
+        }
+    });
+}
+
 TEST_F(JavaScriptRuntimeTest, ValuesRoundTripBetweenNativeAndJavaScript)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

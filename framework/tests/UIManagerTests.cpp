@@ -236,6 +236,10 @@ TEST_F(UIManagerTest, BadViewCallsThrowATypeErrorAndChangeNothing)
         { R"(host.views.setFrame(probe, 0, 0, -1, 10))", "TypeError: the width of host.views.setFrame must be a finite number of at least 0, not -1" },
         { R"(host.views.setFrame(probe, NaN, 0, 1, 10))", "TypeError: the x of host.views.setFrame must be a finite number, not NaN" },
         { R"(host.views.setFrame(probe, 0, 0, 1))", "TypeError: the height of host.views.setFrame must be a number, not undefined" },
+        { R"(host.views.setFrame(probe, 1.7e308, 1.7e308, 1.7e308, 1.7e308))", "TypeError: host.views.setFrame: the frame's edges, x + width and y + height, must be finite numbers" },
+        { R"(host.views.setFrame(probe, 0, 1e308, 0, 1e308))", "TypeError: host.views.setFrame: the frame's edges, x + width and y + height, must be finite numbers" },
+        { R"(host.views.setFrame(probe, 1n, 0, 1, 1))", "TypeError: the x of host.views.setFrame must be a number, not bigint" },
+        { R"(host.views.update(probe, { label: 5n }))", R"(TypeError: the prop "label" of ProbeView (NSString) must be a string or a number, not bigint)" },
         { R"(host.views.drop(root))", "TypeError: the tag of host.views.drop names no view: nothing has the tag #" },
     };
     for (const auto& testCase : cases) {
@@ -248,6 +252,43 @@ TEST_F(UIManagerTest, BadViewCallsThrowATypeErrorAndChangeNothing)
     EXPECT_EQ(Value(view->setters).toJSON(), R"([["label","kept"]])");
     EXPECT_EQ(view->subviews().size(), 1u);
     EXPECT_EQ(view->frame(), CGRectZero);
+}
+
+TEST_F(UIManagerTest, PropsWhoseKeysCannotBeReadThrowTheTrapsErrorAndChangeNothing)
+{
+    auto view = viewMadeBy<ProbeView>(R"(
+        globalThis.hostile = {
+            ownKeys: new Proxy({ label: "x" }, { ownKeys() { throw new Error("ownKeys trap") } }),
+            descriptor: new Proxy({ label: "x" }, { getOwnPropertyDescriptor() { throw new Error("descriptor trap") } }),
+            revoked: (() => { const { proxy, revoke } = Proxy.revocable({ label: "x" }, {}); revoke(); return proxy; })(),
+        };
+        globalThis.probe = host.views.create("ProbeView", { label: "kept" });
+    )");
+    ASSERT_TRUE(view);
+    struct Case {
+        const char* props;
+        const char* error;
+    };
+    const Case cases[] = {
+        { "hostile.ownKeys", "Error: ownKeys trap" },
+        { "hostile.descriptor", "Error: descriptor trap" },
+        { "hostile.revoked", "TypeError: .*revoked.*" },
+        { "{ colors: [hostile.ownKeys] }", "Error: ownKeys trap" },
+        { "{ colors: [{ nested: hostile.revoked }] }", "TypeError: .*revoked.*" },
+    };
+    for (const auto& testCase : cases) {
+        for (const auto& call : { std::string(R"(host.views.create("ProbeView", )") + testCase.props + ")", "host.views.update(probe, " + std::string(testCase.props) + ")" }) {
+            SCOPED_TRACE(call);
+            // The number read right after the failed call must not meet the trap's exception again.
+            const auto results = run("[attempt(() => " + call + "), attempt(() => host.views.setFrame(probe, 1, 2, 3, 4))]");
+            ASSERT_EQ(results.asArray().size(), 2u);
+            EXPECT_THAT(results.asArray()[0].asString(), testing::MatchesRegex(testCase.error));
+            EXPECT_EQ(results.asArray()[1], Value("no error"));
+        }
+    }
+    EXPECT_EQ(module<ProbeViewManager>("ProbeViewManager")->viewsMade, 1);
+    EXPECT_EQ(Value(view->setters).toJSON(), R"([["label","kept"]])");
+    EXPECT_EQ(view->frame(), CGRectMake(1, 2, 3, 4));
 }
 
 TEST_F(UIManagerTest, EventsReachTheJavaScriptHandlerOfTheirView)
