@@ -7,7 +7,8 @@ build=${BUILD:-build}
 jobs=${JOBS:-$(nproc)}
 what=${1:-all}
 export CCACHE_DIR=${CCACHE_DIR:-$PWD/$build/.ccache}
-# Sanitizer reports from inside JavaScriptCore and the font libraries are
+# Sanitizer reports from inside JavaScriptCore, the font libraries and
+# OpenSSL (its per-thread state, reached through libcurl) are
 # known and suppressed by name; nothing of ours is.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allow_user_segv_handler=1:handle_segv=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/.ci/lsan.supp:print_suppressions=0}
