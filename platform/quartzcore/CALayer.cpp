@@ -176,7 +176,8 @@ void CALayer::removeFromSuperlayer()
     if (!superlayer)
         return;
     auto self = shared_from_this(); // the superlayer may hold the last reference
-    std::erase(superlayer->m_sublayers, self);
+    auto& siblings = superlayer->m_sublayers;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), self));
     m_superlayer.reset();
 }
 
