@@ -183,6 +183,8 @@ void CALayer::removeFromSuperlayer()
 
 bool CALayer::isDescendantOf(const CALayer& ancestor) const
 {
+    if (ancestor.m_sublayers.empty())
+        return false; // without climbing a deep tree
     for (auto layer = superlayer(); layer; layer = layer->superlayer())
         if (layer.get() == &ancestor)
             return true;

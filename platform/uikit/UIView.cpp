@@ -413,6 +413,8 @@ bool UIView::isDescendantOfView(const std::shared_ptr<UIView>& view) const
         return false;
     if (view.get() == this)
         return true;
+    if (view->m_subviews.empty())
+        return false; // without climbing a deep tree
     for (auto ancestor = superview(); ancestor; ancestor = ancestor->superview())
         if (ancestor == view)
             return true;
