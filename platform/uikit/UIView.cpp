@@ -341,8 +341,10 @@ void UIView::placeSubview(const std::shared_ptr<UIView>& subview, const std::fun
     view->m_superview = self;
     placeLayer(*view, index);
     view->relistForLayout();
-    if (windowChanges)
+    if (windowChanges) {
+        setWindow(*view, newWindow);
         notifyDidMoveToWindow(*view);
+    }
     view->didMoveToSuperview();
     didMoveToSuperviewHooks().run(*view);
     didAddSubview(view);
@@ -382,8 +384,10 @@ void UIView::removeFromSuperview()
         notifyWillMoveToWindow(*this, nullptr);
     superview->detachSubview(*this);
     relistForLayout();
-    if (oldWindow)
+    if (oldWindow) {
+        setWindow(*this, nullptr);
         notifyDidMoveToWindow(*this);
+    }
     didMoveToSuperview();
     didMoveToSuperviewHooks().run(*this);
     superview->setNeedsLayout();
@@ -396,6 +400,18 @@ void UIView::notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow
     view.willMoveToWindow(newWindow);
     for (const auto& subview : view.subviews())
         notifyWillMoveToWindow(*subview, newWindow);
+}
+
+void UIView::setWindow(UIView& view, const std::shared_ptr<UIWindow>& window)
+{
+    std::vector<UIView*> pending { &view };
+    while (!pending.empty()) {
+        auto* current = pending.back();
+        pending.pop_back();
+        current->m_window = window;
+        for (const auto& subview : current->m_subviews)
+            pending.push_back(subview.get());
+    }
 }
 
 void UIView::notifyDidMoveToWindow(UIView& view)
@@ -424,12 +440,7 @@ bool UIView::isDescendantOfView(const std::shared_ptr<UIView>& view) const
 std::shared_ptr<UIWindow> UIView::window() const
 {
     assertMainThread("UIView::window");
-    auto top = superview();
-    if (!top)
-        return nullptr;
-    while (auto next = top->superview())
-        top = next;
-    return top->window();
+    return m_window.lock();
 }
 
 void UIView::willMoveToSuperview(const std::shared_ptr<UIView>&)

@@ -161,6 +161,8 @@ private:
     void placeLayer(const UIView& view, size_t index);
     void detachSubview(UIView& view);
     static void notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow>& newWindow);
+    // Before anyone hears of the move, every view below answers the new window.
+    static void setWindow(UIView& view, const std::shared_ptr<UIWindow>& window);
     static void notifyDidMoveToWindow(UIView& view);
     void sizeDidChange(CGSize oldSize);
     bool needsLayoutPass() const { return m_needsLayout || !m_subviewsNeedingLayout.empty(); }
@@ -177,6 +179,9 @@ private:
     // Released after the subviews, as the platform releases them last.
     std::vector<std::pair<const void*, std::shared_ptr<void>>> m_associatedObjects;
     std::weak_ptr<UIView> m_superview;
+    // The window at the root of the superview chain, kept as views move:
+    // asking costs nothing however deep the view sits.
+    std::weak_ptr<UIWindow> m_window;
     std::vector<std::shared_ptr<UIView>> m_subviews;
     // Set when this view is a controller's root view; makes the controller
     // the next responder.
