@@ -260,6 +260,14 @@ TEST_F(UIViewTest, MoveCallbacksComeInOrderAndOnlyWhenTheWindowChanges)
     EXPECT_EQ(log, (Log { "child willMoveToSuperview", "child didMoveToSuperview", "child hook:superview", "detached didAddSubview" }));
 
     EXPECT_FALSE(UIView::addDidMoveToWindowHook("test.recording", [](UIView&) { FAIL() << "installed twice"; }));
+
+    auto otherWindow = UIWindow::create(CGRectMake(0, 0, 100, 100));
+    otherWindow->addSubview(detached);
+    EXPECT_EQ(grandchild->window(), otherWindow);
+    window->addSubview(detached);
+    EXPECT_EQ(grandchild->window(), window) << "the whole subtree follows its root between windows";
+    detached->removeFromSuperview();
+    EXPECT_EQ(grandchild->window(), nullptr);
 }
 
 TEST_F(UIViewTest, ConvertsBetweenAnyTwoViewsAndWindows)
