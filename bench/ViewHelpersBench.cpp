@@ -1,4 +1,4 @@
-#include "framework/Bridge.h"
+#include "bench/BenchBridge.h"
 #include "framework/FontResolver.h"
 #include "framework/JavaScriptRuntime.h"
 #include "platform/graphics/UIFont.h"
@@ -6,10 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <pango/pango.h>
 
-#include <condition_variable>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -27,58 +23,6 @@ std::string prose(std::size_t length)
     text.resize(length);
     return text;
 }
-
-// One bridge for the whole run, with the view helpers and "simpleJsi" installed, and a way to
-// run a benchmark's loop on its JavaScript thread.
-class BenchBridge {
-public:
-    static BenchBridge& shared()
-    {
-        static auto* bench = new BenchBridge;
-        return *bench;
-    }
-
-    Value evaluate(const std::string& script) { return m_bridge->evaluate(script); }
-
-    // Runs `body` on the JavaScript thread and waits for it.
-    void runOnJSThread(const std::function<void(JavaScriptRuntime&)>& body)
-    {
-        auto done = std::make_shared<Done>();
-        m_bridge->runOnJSThread([&body, done](JavaScriptRuntime& runtime) {
-            body(runtime);
-            done->finish();
-        });
-        done->wait();
-    }
-
-private:
-    struct Done {
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-
-        void finish()
-        {
-            std::lock_guard lock(mutex);
-            done = true;
-            finished.notify_all();
-        }
-        void wait()
-        {
-            std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return done; });
-        }
-    };
-
-    BenchBridge()
-        : m_bridge(Bridge::create())
-    {
-        m_bridge->setUp();
-        m_bridge->evaluate("host.modules.JsiViewHelpers.install(); host.modules.SimpleJsi.install()");
-    }
-
-    std::shared_ptr<Bridge> m_bridge;
-};
 
 // Calls the JavaScript function `source` once per iteration, from JavaScript's side.
 void callFromJavaScript(benchmark::State& state, const std::string& source)

@@ -3,8 +3,9 @@
 #include "platform/foundation/Fatal.h"
 #include "platform/uikit/UIView.h"
 
-void ComponentHooks::insertComponentChild(const std::shared_ptr<UIView>&, size_t)
+void ComponentHooks::insertComponentChild(const std::shared_ptr<UIView>& child, size_t index)
 {
+    placeComponentChild(hostView(), child, index);
 }
 
 void ComponentHooks::removeComponentChild(const std::shared_ptr<UIView>& child)
@@ -14,7 +15,6 @@ void ComponentHooks::removeComponentChild(const std::shared_ptr<UIView>& child)
 
 void ComponentHooks::didUpdateComponentChildren()
 {
-    placeComponentChildren(hostView(), componentChildren());
 }
 
 void ComponentHooks::setComponentFrame(CGRect frame)
@@ -41,10 +41,14 @@ std::vector<std::shared_ptr<UIView>> ComponentHooks::componentChildren() const
     return children;
 }
 
-void ComponentHooks::placeComponentChildren(UIView& view, const std::vector<std::shared_ptr<UIView>>& children)
+std::shared_ptr<UIView> ComponentHooks::componentChild(size_t index) const
 {
-    for (size_t i = 0; i < children.size(); ++i)
-        view.insertSubview(children[i], static_cast<long>(i));
+    return index < m_componentChildren.size() ? m_componentChildren[index].lock() : nullptr;
+}
+
+void ComponentHooks::placeComponentChild(UIView& view, const std::shared_ptr<UIView>& child, size_t index)
+{
+    view.insertSubview(child, static_cast<long>(index));
 }
 
 void ComponentHooks::applyComponentFrame(UIView& view, CGRect frame)

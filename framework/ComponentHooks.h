@@ -21,13 +21,13 @@ class ComponentHooks {
 public:
     virtual ~ComponentHooks() = default;
 
-    // `child` has joined the component children at `index`. By default
-    // nothing more: the children become subviews in didUpdateComponentChildren.
+    // `child` has joined the component children at `index`. By default it
+    // becomes the subview at `index`, so that the component children stay
+    // this view's first subviews, in order.
     virtual void insertComponentChild(const std::shared_ptr<UIView>& child, size_t index);
     // `child` has left the component children. By default it leaves its superview.
     virtual void removeComponentChild(const std::shared_ptr<UIView>& child);
-    // After each insertion or removal. By default the component children
-    // become this view's first subviews, in order.
+    // After each insertion or removal. By default nothing.
     virtual void didUpdateComponentChildren();
     // A frame from JavaScript, in the superview's coordinates. By default it
     // sets the center and the bounds size, so a transform stays untouched.
@@ -38,9 +38,11 @@ public:
     virtual void invalidate();
 
     std::vector<std::shared_ptr<UIView>> componentChildren() const;
+    // Null past the end.
+    std::shared_ptr<UIView> componentChild(size_t index) const;
 
     // The defaults above, for views that are not ComponentHooks.
-    static void placeComponentChildren(UIView& view, const std::vector<std::shared_ptr<UIView>>& children);
+    static void placeComponentChild(UIView& view, const std::shared_ptr<UIView>& child, size_t index);
     static void applyComponentFrame(UIView& view, CGRect frame);
 
 protected:

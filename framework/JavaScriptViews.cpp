@@ -235,7 +235,9 @@ JSValue JavaScriptViews::insertChild(JavaScriptRuntime& runtime, std::span<const
         return {};
     if (child->parent)
         return runtime.throwTypeError("host.views.insertChild: view " + std::to_string(childTag) + " already has a parent; remove it from there first");
-    for (std::optional<int> ancestor = parentTag; ancestor; ancestor = m_views[*ancestor].parent) {
+    // Only a view with children can hold the parent deeper down.
+    const bool mayHoldParent = parentTag == childTag || !child->children.empty();
+    for (std::optional<int> ancestor = parentTag; mayHoldParent && ancestor; ancestor = m_views[*ancestor].parent) {
         if (*ancestor == childTag)
             return runtime.throwTypeError("host.views.insertChild: view " + std::to_string(childTag) + " cannot be placed inside itself or its descendants");
     }

@@ -34,6 +34,11 @@ public:
     std::shared_ptr<UIView> view() override { return UIRefreshControl::create(); }
 };
 
+bool isRefreshControl(const std::shared_ptr<UIView>& view)
+{
+    return dynamic_cast<UIRefreshControl*>(view.get()) != nullptr;
+}
+
 } // namespace
 
 VORN_EXPORT_VIEW_MANAGER(ScrollViewManager);
@@ -67,10 +72,7 @@ bool ScrollComponentView::addInitHook(const std::string& name, InitHook hook)
 void ScrollComponentView::enableRefreshControl()
 {
     assertMainThread("ScrollComponentView::enableRefreshControl");
-    const auto children = componentChildren();
-    if (children.empty())
-        return;
-    if (auto control = std::dynamic_pointer_cast<UIRefreshControl>(children.front()))
+    if (auto control = std::dynamic_pointer_cast<UIRefreshControl>(componentChild(0)))
         m_scrollView->setRefreshControl(control);
 }
 
@@ -80,13 +82,24 @@ void ScrollComponentView::disableRefreshControl()
     m_scrollView->setRefreshControl(nullptr);
 }
 
+void ScrollComponentView::insertComponentChild(const std::shared_ptr<UIView>& child, size_t index)
+{
+    if (isRefreshControl(child))
+        return;
+    // Below the next child that is content, which keeps the content in order
+    // whatever else the inner scroll view holds.
+    for (auto next = componentChild(++index); next; next = componentChild(++index)) {
+        if (!isRefreshControl(next) && next->superview() == m_scrollView) {
+            m_scrollView->insertSubviewBelow(child, next);
+            return;
+        }
+    }
+    m_scrollView->addSubview(child);
+}
+
 void ScrollComponentView::didUpdateComponentChildren()
 {
-    for (const auto& child : componentChildren()) {
-        if (!std::dynamic_pointer_cast<UIRefreshControl>(child))
-            m_scrollView->addSubview(child);
-    }
-    updateContentSize();
+    setNeedsLayout(); // for the content size
 }
 
 void ScrollComponentView::layoutSubviews()
@@ -100,7 +113,7 @@ void ScrollComponentView::updateContentSize()
 {
     CGSize size = CGSizeZero;
     for (const auto& child : componentChildren()) {
-        if (std::dynamic_pointer_cast<UIRefreshControl>(child))
+        if (isRefreshControl(child))
             continue;
         const CGRect frame = child->frame();
         size.width = std::max(size.width, frame.origin.x + frame.size.width);

@@ -11,10 +11,10 @@ class UIScrollView;
 
 // The framework's scroll-view component ("ScrollView"): a base view that
 // holds an inner UIScrollView filling its bounds. Its component children go
-// into the inner scroll view, in order, and the content size follows them
-// (the bounding size of their frames). A UIRefreshControl child ("RefreshControl")
-// is never placed as content: enableRefreshControl() makes the first child the
-// inner scroll view's refresh control, when it is one.
+// into the inner scroll view, in order, and at each layout pass the content
+// size follows them (the bounding size of their frames). A UIRefreshControl
+// child ("RefreshControl") is never placed as content: enableRefreshControl()
+// makes the first child the inner scroll view's refresh control, when it is one.
 //
 // Init hooks registered here run for every scroll-view component made from
 // then on, after the base view's hooks; the inner scroll view exists by then.
@@ -30,6 +30,7 @@ public:
     void enableRefreshControl();
     void disableRefreshControl();
 
+    void insertComponentChild(const std::shared_ptr<UIView>& child, size_t index) override;
     void didUpdateComponentChildren() override;
     void layoutSubviews() override;
 

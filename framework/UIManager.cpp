@@ -212,27 +212,6 @@ void UIManager::applyProps(int reactTag, const PropBatch& props)
         hooks->didSetProps(names);
 }
 
-std::vector<std::shared_ptr<UIView>> UIManager::childViews(const Node& parent) const
-{
-    std::vector<std::shared_ptr<UIView>> views;
-    views.reserve(parent.children.size());
-    for (int tag : parent.children) {
-        if (const auto* child = node(tag); child && child->view)
-            views.push_back(child->view);
-    }
-    return views;
-}
-
-void UIManager::childrenDidChange(Node& parent)
-{
-    auto* hooks = dynamic_cast<ComponentHooks*>(parent.get().get());
-    if (!hooks)
-        return;
-    hooks->m_componentChildren.clear();
-    for (const auto& child : childViews(parent))
-        hooks->m_componentChildren.push_back(child);
-}
-
 void UIManager::insertChild(int parentTag, int childTag, size_t index)
 {
     assertMainThread("UIManager::insertChild");
@@ -248,12 +227,12 @@ void UIManager::insertChild(int parentTag, int childTag, size_t index)
     index = std::min(index, parent->children.size());
     parent->children.insert(parent->children.begin() + static_cast<long>(index), childTag);
     child->parent = parentTag;
-    childrenDidChange(*parent);
     if (auto* hooks = dynamic_cast<ComponentHooks*>(parentView.get())) {
+        hooks->m_componentChildren.insert(hooks->m_componentChildren.begin() + static_cast<long>(index), childView);
         hooks->insertComponentChild(childView, index);
         hooks->didUpdateComponentChildren();
     } else {
-        ComponentHooks::placeComponentChildren(*parentView, childViews(*parent));
+        ComponentHooks::placeComponentChild(*parentView, childView, index);
     }
 }
 
@@ -265,11 +244,15 @@ void UIManager::removeChild(int parentTag, int childTag)
     if (!parent || !child || child->parent != parentTag)
         return;
     const auto childView = child->view;
-    std::erase(parent->children, childTag);
+    const auto position = std::find(parent->children.begin(), parent->children.end(), childTag);
+    const auto index = static_cast<size_t>(position - parent->children.begin());
+    parent->children.erase(position);
     child->parent.reset();
-    childrenDidChange(*parent);
     const auto parentView = parent->get();
     if (auto* hooks = dynamic_cast<ComponentHooks*>(parentView.get())) {
+        auto& componentChildren = hooks->m_componentChildren;
+        if (index < componentChildren.size())
+            componentChildren.erase(componentChildren.begin() + static_cast<long>(index));
         hooks->removeComponentChild(childView);
         hooks->didUpdateComponentChildren();
     } else {

@@ -96,8 +96,6 @@ private:
     Node* node(int reactTag);
     const Node* node(int reactTag) const;
     void applyProps(int reactTag, const PropBatch& props);
-    std::vector<std::shared_ptr<UIView>> childViews(const Node& node) const;
-    void childrenDidChange(Node& parent);
     void forget(int reactTag);
 
     std::shared_ptr<EventDispatcher> m_eventDispatcher;

@@ -1,16 +1,21 @@
 #include "framework/ComponentView.h"
 #include "framework/ModuleRegistry.h"
 #include "framework/RootView.h"
+#include "framework/ScrollComponentView.h"
 #include "framework/UIManager.h"
 #include "framework/ViewManager.h"
 #include "framework/tests/BridgeTestSupport.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIRefreshControl.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -347,6 +352,77 @@ TEST_F(UIManagerTest, ChildrenFollowTheComponentTreeThroughTheChildHooks)
 
     run("host.views.removeChild(root, parent)");
     EXPECT_TRUE(root->subviews().empty());
+}
+
+TEST_F(UIManagerTest, ManyChildrenKeepTheJavaScriptOrderThroughInsertsAndRemovesAnywhere)
+{
+    using Views = std::vector<std::shared_ptr<UIView>>;
+    struct Case {
+        const char* component;
+        // Where the component's children go.
+        std::function<std::shared_ptr<UIView>(const std::shared_ptr<UIView>& parent)> container;
+        // A refresh control among the children, which is never content.
+        bool withRefreshControl;
+    };
+    const auto itself = [](const std::shared_ptr<UIView>& parent) { return parent; };
+    const auto innerScrollView = [](const std::shared_ptr<UIView>& parent) -> std::shared_ptr<UIView> {
+        return std::dynamic_pointer_cast<ScrollComponentView>(parent)->scrollView();
+    };
+    const Case cases[] = {
+        { "View", itself, false },
+        { "PlainView", itself, false },
+        { "ScrollView", innerScrollView, false },
+        { "ScrollView", innerScrollView, true },
+    };
+    for (const auto& [component, container, withRefreshControl] : cases) {
+        SCOPED_TRACE(std::string(component) + (withRefreshControl ? " with a refresh control" : ""));
+        // Inserts at scattered indices, removes from anywhere, moves children
+        // around, and answers the children in the order JavaScript keeps.
+        const Value result = run(std::string(R"(
+            (function () {
+                const parent = host.views.create(")") + component + R"(");
+                host.views.insertChild(root, parent, 0);
+                const children = [];
+                const insert = (child, index) => { host.views.insertChild(parent, child, index); children.splice(index, 0, child); };
+                const remove = (index) => { const child = children[index]; host.views.removeChild(parent, child); children.splice(index, 1); return child; };
+                for (let i = 0; i < 300; i++) {
+                    insert(host.views.create("View"), (i * 7919) % (children.length + 1));
+                    if (i === 5 && )" + (withRefreshControl ? "true" : "false") + R"()
+                        insert(host.views.create("RefreshControl"), 3);
+                }
+                for (let i = 0; i < 100; i++)
+                    host.views.drop(remove((i * 104729) % children.length));
+                for (let i = 0; i < 100; i++)
+                    insert(remove((i * 31) % children.length), (i * 17) % children.length);
+                insert(host.views.create("View"), 0);
+                insert(host.views.create("View"), children.length);
+                globalThis.parent = parent;
+                return children;
+            })())");
+        const auto& tags = result.asArray();
+        auto parent = viewMadeBy("parent");
+        ASSERT_TRUE(parent);
+        ASSERT_EQ(tags.size(), withRefreshControl ? 203u : 202u);
+        Views children;
+        Views content;
+        for (const auto& tag : tags) {
+            children.push_back(uiManager->viewForReactTag(static_cast<int>(tag.asNumber())));
+            if (!std::dynamic_pointer_cast<UIRefreshControl>(children.back()))
+                content.push_back(children.back());
+        }
+        const auto box = container(parent);
+        EXPECT_EQ(box->subviews(), content);
+        std::vector<std::shared_ptr<CALayer>> contentLayers;
+        for (const auto& view : content)
+            contentLayers.push_back(view->layer());
+        auto layers = box->layer()->sublayers();
+        std::erase_if(layers, [&](const auto& layer) { return std::ranges::find(contentLayers, layer) == contentLayers.end(); });
+        EXPECT_EQ(layers, contentLayers);
+        if (auto* hooks = dynamic_cast<ComponentHooks*>(parent.get())) {
+            EXPECT_EQ(hooks->componentChildren(), children);
+        }
+        run("host.views.drop(parent)");
+    }
 }
 
 TEST_F(UIManagerTest, FramesFromJavaScriptSetCenterAndBoundsSize)

@@ -176,12 +176,15 @@ void CALayer::removeFromSuperlayer()
     if (!superlayer)
         return;
     auto self = shared_from_this(); // the superlayer may hold the last reference
-    std::erase(superlayer->m_sublayers, self);
+    auto& siblings = superlayer->m_sublayers;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), self));
     m_superlayer.reset();
 }
 
 bool CALayer::isDescendantOf(const CALayer& ancestor) const
 {
+    if (ancestor.m_sublayers.empty())
+        return false; // without climbing a deep tree
     for (auto layer = superlayer(); layer; layer = layer->superlayer())
         if (layer.get() == &ancestor)
             return true;

@@ -3,7 +3,6 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
-#include "platform/foundation/WeakBind.h"
 #include "platform/uikit/HookList.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
@@ -17,6 +16,18 @@ struct ViewHooks {
     HookList<UIView::Hook> didMoveToSuperview;
     HookList<UIView::Hook> didMoveToWindow;
 };
+
+// The views without superview that wait for the next layout pass.
+struct LayoutQueue {
+    std::vector<std::weak_ptr<UIView>> roots;
+    bool posted = false;
+    uint64_t lastPass = 0;
+};
+
+LayoutQueue& layoutQueue()
+{
+    return Environment::current().shared<LayoutQueue>();
+}
 
 HookList<UIView::Hook>& didMoveToSuperviewHooks()
 {
@@ -306,7 +317,7 @@ void UIView::placeSubview(const std::shared_ptr<UIView>& subview, const std::fun
     auto oldSuperview = view->superview();
     if (oldSuperview.get() == this) {
         // Reordering among siblings moves nothing between windows and calls nothing.
-        std::erase(m_subviews, view);
+        m_subviews.erase(std::find(m_subviews.begin(), m_subviews.end(), view));
         const size_t index = locate();
         m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(index), view);
         placeLayer(*view, index);
@@ -329,8 +340,11 @@ void UIView::placeSubview(const std::shared_ptr<UIView>& subview, const std::fun
     m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->m_superview = self;
     placeLayer(*view, index);
-    if (windowChanges)
+    view->relistForLayout();
+    if (windowChanges) {
+        setWindow(*view, newWindow);
         notifyDidMoveToWindow(*view);
+    }
     view->didMoveToSuperview();
     didMoveToSuperviewHooks().run(*view);
     didAddSubview(view);
@@ -350,7 +364,7 @@ void UIView::placeLayer(const UIView& view, size_t index)
 
 void UIView::detachSubview(UIView& view)
 {
-    std::erase_if(m_subviews, [&view](const auto& subview) { return subview.get() == &view; });
+    m_subviews.erase(std::find_if(m_subviews.begin(), m_subviews.end(), [&view](const auto& subview) { return subview.get() == &view; }));
     view.m_superview.reset();
     if (view.m_layer->superlayer() == m_layer)
         view.m_layer->removeFromSuperlayer();
@@ -369,8 +383,11 @@ void UIView::removeFromSuperview()
     if (oldWindow)
         notifyWillMoveToWindow(*this, nullptr);
     superview->detachSubview(*this);
-    if (oldWindow)
+    relistForLayout();
+    if (oldWindow) {
+        setWindow(*this, nullptr);
         notifyDidMoveToWindow(*this);
+    }
     didMoveToSuperview();
     didMoveToSuperviewHooks().run(*this);
     superview->setNeedsLayout();
@@ -383,6 +400,18 @@ void UIView::notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow
     view.willMoveToWindow(newWindow);
     for (const auto& subview : view.subviews())
         notifyWillMoveToWindow(*subview, newWindow);
+}
+
+void UIView::setWindow(UIView& view, const std::shared_ptr<UIWindow>& window)
+{
+    std::vector<UIView*> pending { &view };
+    while (!pending.empty()) {
+        auto* current = pending.back();
+        pending.pop_back();
+        current->m_window = window;
+        for (const auto& subview : current->m_subviews)
+            pending.push_back(subview.get());
+    }
 }
 
 void UIView::notifyDidMoveToWindow(UIView& view)
@@ -400,29 +429,18 @@ bool UIView::isDescendantOfView(const std::shared_ptr<UIView>& view) const
         return false;
     if (view.get() == this)
         return true;
+    if (view->m_subviews.empty())
+        return false; // without climbing a deep tree
     for (auto ancestor = superview(); ancestor; ancestor = ancestor->superview())
         if (ancestor == view)
             return true;
     return false;
 }
 
-std::shared_ptr<UIView> UIView::root() const
-{
-    auto view = std::const_pointer_cast<UIView>(self());
-    while (auto superview = view->superview())
-        view = superview;
-    return view;
-}
-
 std::shared_ptr<UIWindow> UIView::window() const
 {
     assertMainThread("UIView::window");
-    auto top = superview();
-    if (!top)
-        return nullptr;
-    while (auto next = top->superview())
-        top = next;
-    return top->window();
+    return m_window.lock();
 }
 
 void UIView::willMoveToSuperview(const std::shared_ptr<UIView>&)
@@ -457,26 +475,111 @@ void UIView::setNeedsLayout()
 {
     assertMainThread("UIView::setNeedsLayout");
     m_needsLayout = true;
-    if (m_layoutScheduled)
-        return;
-    m_layoutScheduled = true;
-    DispatchQueue::main()->async(weakBind(self(), [](UIView& view) {
-        view.m_layoutScheduled = false;
-        // From the root, so superviews lay out before their subviews.
-        view.root()->layoutIfNeeded();
-    }));
+    queueForLayout();
+}
+
+void UIView::queueIfNeedsLayout()
+{
+    if (needsLayoutPass())
+        queueForLayout();
+}
+
+void UIView::relistForLayout()
+{
+    m_layoutQueued = false; // the listing under the old superview, or as a root, no longer counts
+    queueIfNeedsLayout();
+}
+
+void UIView::queueForLayout()
+{
+    auto view = self();
+    while (!view->m_layoutQueued) {
+        view->m_layoutQueued = true;
+        auto superview = view->m_superview.lock();
+        if (!superview) {
+            auto& queue = layoutQueue();
+            queue.roots.push_back(view);
+            if (!std::exchange(queue.posted, true))
+                DispatchQueue::main()->async(&UIView::runScheduledLayout);
+            return;
+        }
+        superview->m_subviewsNeedingLayout.push_back(view);
+        view = std::move(superview);
+    }
+}
+
+void UIView::runScheduledLayout()
+{
+    auto& queue = layoutQueue();
+    queue.posted = false;
+    const uint64_t firstPass = queue.lastPass + 1;
+    for (const auto& weakRoot : std::exchange(queue.roots, {})) {
+        auto root = weakRoot.lock();
+        // A root that has since joined a tree was listed there; one laid out
+        // in this turn already and marked again waits for the next.
+        if (root && root->m_layoutQueued && !root->m_superview.lock() && root->m_layoutPass < firstPass)
+            layOut(*root);
+    }
 }
 
 void UIView::layoutIfNeeded()
 {
     assertMainThread("UIView::layoutIfNeeded");
-    auto self = this->self(); // layoutSubviews may remove this view
-    if (m_needsLayout) {
-        m_needsLayout = false;
-        layoutSubviews();
+    if (needsLayoutPass())
+        layOut(*this);
+}
+
+void UIView::layOut(UIView& top)
+{
+    // Iterative, so that a deep chain of views does not exhaust the stack.
+    struct Visit {
+        std::shared_ptr<UIView> view;
+        std::vector<std::weak_ptr<UIView>> pending;
+        size_t next = 0;
+    };
+    const uint64_t pass = ++layoutQueue().lastPass;
+    std::vector<Visit> stack;
+    const auto enter = [&](std::shared_ptr<UIView> view) {
+        view->m_layoutPass = pass;
+        if (view->m_needsLayout) {
+            view->m_needsLayout = false;
+            view->layoutSubviews();
+        }
+        stack.push_back({ view, std::exchange(view->m_subviewsNeedingLayout, {}) });
+    };
+    const auto isListedUnder = [](const std::shared_ptr<UIView>& view, const UIView& superview) {
+        return view && view->m_layoutQueued && view->m_superview.lock().get() == &superview;
+    };
+    enter(top.self());
+    while (!stack.empty()) {
+        auto& visit = stack.back();
+        if (visit.next < visit.pending.size()) {
+            auto subview = visit.pending[visit.next++].lock();
+            if (isListedUnder(subview, *visit.view) && subview->m_layoutPass != pass)
+                enter(std::move(subview));
+            continue;
+        }
+        // Subviews marked while their siblings were laid out join this pass
+        // unless they had their turn in it already.
+        auto& view = *visit.view;
+        visit.pending.clear();
+        visit.next = 0;
+        for (auto& weakSubview : std::exchange(view.m_subviewsNeedingLayout, {})) {
+            auto subview = weakSubview.lock();
+            if (!isListedUnder(subview, view))
+                continue;
+            if (subview->m_layoutPass == pass)
+                view.m_subviewsNeedingLayout.push_back(std::move(weakSubview));
+            else
+                visit.pending.push_back(std::move(weakSubview));
+        }
+        if (!visit.pending.empty())
+            continue;
+        auto done = std::move(visit.view);
+        stack.pop_back();
+        done->m_layoutQueued = false;
+        done->queueIfNeedsLayout(); // marked again during the pass: the next one
     }
-    for (const auto& subview : subviews())
-        subview->layoutIfNeeded();
 }
 
 CGSize UIView::sizeThatFits(CGSize) const

@@ -5,6 +5,7 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIResponder.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,9 +93,12 @@ public:
     virtual void didAddSubview(const std::shared_ptr<UIView>& subview);
     virtual void willRemoveSubview(const std::shared_ptr<UIView>& subview);
 
-    // setNeedsLayout() schedules a layout pass on the main queue; a bounds size
-    // change and a change of subviews request one too. layoutIfNeeded() runs
-    // layoutSubviews() now if a pass is pending, then does the same for the subviews.
+    // setNeedsLayout() marks the view and asks for the next layout pass: one
+    // per turn of the main queue, which visits only the views marked and their
+    // superview chains, superviews before subviews, each view at most once (a
+    // view marked again once laid out waits for the next pass). A bounds size
+    // change and a change of subviews mark the view too; a view starts marked.
+    // layoutIfNeeded() runs that pass now for this view and its subviews.
     virtual void layoutSubviews();
     void setNeedsLayout();
     void layoutIfNeeded();
@@ -156,15 +160,28 @@ private:
     void placeSubview(const std::shared_ptr<UIView>& subview, const std::function<size_t()>& locate);
     void placeLayer(const UIView& view, size_t index);
     void detachSubview(UIView& view);
-    std::shared_ptr<UIView> root() const;
     static void notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow>& newWindow);
+    // Before anyone hears of the move, every view below answers the new window.
+    static void setWindow(UIView& view, const std::shared_ptr<UIWindow>& window);
     static void notifyDidMoveToWindow(UIView& view);
     void sizeDidChange(CGSize oldSize);
+    bool needsLayoutPass() const { return m_needsLayout || !m_subviewsNeedingLayout.empty(); }
+    // Lists the view with its superview, and so on up the chain until a view
+    // already listed; a view without superview waits for the next pass.
+    void queueForLayout();
+    void queueIfNeedsLayout();
+    // After a change of superview.
+    void relistForLayout();
+    static void layOut(UIView& top);
+    static void runScheduledLayout();
 
     std::shared_ptr<CALayer> m_layer;
     // Released after the subviews, as the platform releases them last.
     std::vector<std::pair<const void*, std::shared_ptr<void>>> m_associatedObjects;
     std::weak_ptr<UIView> m_superview;
+    // The window at the root of the superview chain, kept as views move:
+    // asking costs nothing however deep the view sits.
+    std::weak_ptr<UIWindow> m_window;
     std::vector<std::shared_ptr<UIView>> m_subviews;
     // Set when this view is a controller's root view; makes the controller
     // the next responder.
@@ -172,7 +189,12 @@ private:
     long m_tag = 0;
     bool m_userInteractionEnabled = true;
     bool m_needsLayout = true;
-    bool m_layoutScheduled = false;
+    // Listed in the superview's m_subviewsNeedingLayout, or waiting for the
+    // next pass when there is no superview. A listed view's superview is listed too.
+    bool m_layoutQueued = false;
+    uint64_t m_layoutPass = 0;
+    // Some entries may be stale (released, moved away, laid out already); a pass skips them.
+    std::vector<std::weak_ptr<UIView>> m_subviewsNeedingLayout;
     std::string m_nativeID;
     std::string m_accessibilityIdentifier;
 };

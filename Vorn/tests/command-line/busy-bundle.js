@@ -1,10 +1,10 @@
-// Keeps the main thread busy for good: 30 children of one view, and 20
+// Keeps the main thread busy for good: 300 children of one view, and 20
 // removals and insertions every 0 ms. When `exitAfterMilliseconds` is set
 // before it runs, it asks to exit with status 3 that much later.
 host.registerApp("Vorn", function () {
   var parent = host.views.create("View", {});
   var children = [];
-  for (var i = 0; i < 30; i++) {
+  for (var i = 0; i < 300; i++) {
     var child = host.views.create("View", {});
     host.views.insertChild(parent, child, i);
     children.push(child);

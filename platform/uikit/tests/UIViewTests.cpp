@@ -1,12 +1,15 @@
 #include "platform/uikit/UIView.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/TestEnvironment.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/graphics/tests/GeometryTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,28 @@ private:
 
     std::string m_name;
     Log& m_log;
+};
+
+// Counts its layout passes; `onLayout` runs inside each.
+class LayoutCountingView : public UIView {
+public:
+    static std::shared_ptr<LayoutCountingView> create() { return adopt(new LayoutCountingView); }
+
+    void layoutSubviews() override
+    {
+        ++layouts;
+        if (onLayout)
+            onLayout();
+    }
+
+    int layouts = 0;
+    std::function<void()> onLayout;
+
+private:
+    LayoutCountingView()
+        : UIView(CGRectZero)
+    {
+    }
 };
 
 // Process-wide hooks cannot be removed, so they record into whatever log the
@@ -235,6 +260,14 @@ TEST_F(UIViewTest, MoveCallbacksComeInOrderAndOnlyWhenTheWindowChanges)
     EXPECT_EQ(log, (Log { "child willMoveToSuperview", "child didMoveToSuperview", "child hook:superview", "detached didAddSubview" }));
 
     EXPECT_FALSE(UIView::addDidMoveToWindowHook("test.recording", [](UIView&) { FAIL() << "installed twice"; }));
+
+    auto otherWindow = UIWindow::create(CGRectMake(0, 0, 100, 100));
+    otherWindow->addSubview(detached);
+    EXPECT_EQ(grandchild->window(), otherWindow);
+    window->addSubview(detached);
+    EXPECT_EQ(grandchild->window(), window) << "the whole subtree follows its root between windows";
+    detached->removeFromSuperview();
+    EXPECT_EQ(grandchild->window(), nullptr);
 }
 
 TEST_F(UIViewTest, ConvertsBetweenAnyTwoViewsAndWindows)
@@ -338,6 +371,93 @@ TEST_F(UIViewTest, LayoutRunsOncePerRequestParentsFirst)
     EXPECT_EQ(log, (Log { "child layoutSubviews" })) << "a new size does";
     env.runUntilIdle();
     EXPECT_EQ(log, (Log { "child layoutSubviews" }));
+}
+
+TEST_F(UIViewTest, LayoutVisitsOnlyMarkedViewsEachOncePerTurn)
+{
+    using Views = std::vector<std::shared_ptr<LayoutCountingView>>;
+    auto root = LayoutCountingView::create();
+    Views all { root };
+    Views rows; // a wide level: rows of one cell each
+    Views cells;
+    for (int i = 0; i < 100; ++i) {
+        rows.push_back(LayoutCountingView::create());
+        cells.push_back(LayoutCountingView::create());
+        rows.back()->addSubview(cells.back());
+        root->addSubview(rows.back());
+    }
+    Views chain { root }; // and a deep one
+    for (int i = 0; i < 200; ++i) {
+        chain.push_back(LayoutCountingView::create());
+        chain[chain.size() - 2]->addSubview(chain.back());
+    }
+    all.insert(all.end(), rows.begin(), rows.end());
+    all.insert(all.end(), cells.begin(), cells.end());
+    all.insert(all.end(), chain.begin() + 1, chain.end());
+    // The views laid out since the last call, each expected once.
+    const auto laidOut = [&] {
+        Views views;
+        for (const auto& view : all) {
+            EXPECT_LE(view->layouts, 1);
+            if (std::exchange(view->layouts, 0) > 0)
+                views.push_back(view);
+        }
+        return views;
+    };
+    env.runUntilIdle();
+    EXPECT_EQ(laidOut(), all) << "new views start marked";
+
+    struct Case {
+        const char* name;
+        Views marked;
+        Views expected;
+    };
+    const Case cases[] = {
+        { "nothing", {}, {} },
+        { "the deepest view", { chain.back() }, { chain.back() } },
+        { "a cell, its row and the cell again", { cells[40], rows[40], cells[40] }, { rows[40], cells[40] } },
+        { "views on both levels", { cells[7], chain[100], cells[93] }, { cells[7], cells[93], chain[100] } },
+    };
+    for (const auto& [name, marked, expected] : cases) {
+        SCOPED_TRACE(name);
+        for (const auto& view : marked)
+            view->setNeedsLayout();
+        EXPECT_EQ(laidOut(), Views {}) << "layout waits for the main queue";
+        env.runUntilIdle();
+        EXPECT_EQ(laidOut(), expected);
+    }
+
+    // A size set during the pass lays the subview out in the same pass; a view
+    // marking itself again waits for the next turn.
+    std::weak_ptr<LayoutCountingView> weakCell = cells[3];
+    rows[3]->onLayout = [weakCell] { weakCell.lock()->setFrame(CGRectMake(0, 0, 5, 5)); };
+    std::weak_ptr<LayoutCountingView> weakLink = chain[50];
+    chain[50]->onLayout = [weakLink] {
+        if (weakLink.lock()->layouts == 1)
+            weakLink.lock()->setNeedsLayout();
+    };
+    rows[3]->setNeedsLayout();
+    chain[50]->setNeedsLayout();
+    dispatch::runMainQueueTurn();
+    EXPECT_EQ(rows[3]->layouts, 1);
+    EXPECT_EQ(cells[3]->layouts, 1);
+    EXPECT_EQ(chain[50]->layouts, 1);
+    dispatch::runMainQueueTurn();
+    EXPECT_EQ(chain[50]->layouts, 2);
+    env.runUntilIdle();
+    EXPECT_EQ(chain[50]->layouts, 2);
+    rows[3]->onLayout = nullptr;
+    chain[50]->onLayout = nullptr;
+    chain[50]->layouts = 0;
+    laidOut();
+
+    // A marked view that moves, or leaves the tree, is laid out where it ends up.
+    cells[10]->setNeedsLayout();
+    rows[11]->addSubview(cells[10]);
+    cells[12]->setNeedsLayout();
+    cells[12]->removeFromSuperview();
+    env.runUntilIdle();
+    EXPECT_EQ(laidOut(), (Views { rows[10], rows[11], rows[12], cells[10], cells[12] })) << "rows lay out when their subviews change";
 }
 
 TEST_F(UIViewTest, OneFirstResponderPerWindowAndNoneOutsideWindows)
