@@ -13,7 +13,6 @@ namespace {
 
 // Pango takes lengths as int.
 constexpr std::size_t kLongestPangoText = std::numeric_limits<int>::max();
-// Tab stops fall every this many space widths, as in Pango.
 constexpr double kSpacesPerTab = 8;
 
 bool isBounded(double extent)
@@ -49,83 +48,123 @@ FontExtent extentOf(PangoFont* font, double unit)
     return { -logical.y * unit, (logical.height + logical.y) * unit };
 }
 
-// Appends `text`, at most kLongestPangoText bytes, to `paragraph`. Call with
-// the Pango lock held.
-void shapePiece(PangoContext* context, std::string_view text, const UIFont& font, ShapedParagraph& paragraph)
-{
-    const int length = static_cast<int>(text.size());
-    const double unit = font.layoutScale() / PANGO_SCALE;
-    const std::size_t first = paragraph.advances.size();
-    const auto characters = static_cast<std::size_t>(g_utf8_strlen(text.data(), length));
-    paragraph.advances.resize(first + characters);
-    // The piece's last attribute replaces the one its predecessor left at the seam.
-    if (!paragraph.attributes.empty())
-        paragraph.attributes.pop_back();
-    paragraph.attributes.resize(first + characters + 1);
-    pango_get_log_attrs(text.data(), length, -1, pango_context_get_language(context), &paragraph.attributes[first], static_cast<int>(characters + 1));
-
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_font_desc_new(font.layoutFontDescription()));
-    GList* items = pango_itemize(context, text.data(), 0, length, attributes, nullptr);
-    PangoGlyphString* glyphs = pango_glyph_string_new();
-    std::vector<int> widths;
-    std::size_t character = first;
-    for (GList* link = items; link; link = link->next) {
-        auto* item = static_cast<PangoItem*>(link->data);
-        const char* itemText = text.data() + item->offset;
-        pango_shape_with_flags(itemText, item->length, text.data(), length, &item->analysis, glyphs, PANGO_SHAPE_NONE);
-        widths.assign(static_cast<std::size_t>(item->num_chars), 0);
-        pango_glyph_string_get_logical_widths(glyphs, itemText, item->length, item->analysis.level, widths.data());
-        for (std::size_t index = 0; index < widths.size(); ++index)
-            paragraph.advances[character + index] = widths[index] * unit;
-        paragraph.runs.push_back({ character, extentOf(item->analysis.font, unit) });
-        for (const char* at = itemText; at < itemText + item->length; at = g_utf8_next_char(at), ++character) {
-            if (*at == '\t')
-                paragraph.tabs.push_back(character);
-        }
-        pango_item_free(item);
+// Shapes the paragraphs of one layout in one font, keeping its Pango objects
+// from one paragraph to the next.
+class ParagraphShaper {
+public:
+    explicit ParagraphShaper(const UIFont& font)
+        : m_font(font)
+        , m_unit(font.layoutScale() / PANGO_SCALE)
+    {
     }
-    pango_glyph_string_free(glyphs);
-    g_list_free(items);
-    pango_attr_list_unref(attributes);
-}
 
-// A paragraph longer than Pango takes is shaped in pieces cut between
-// characters.
-ShapedParagraph shapeParagraph(std::string_view text, const UIFont& font)
-{
-    ShapedParagraph paragraph;
-    UIFont::withPangoContext([&](PangoContext* context) {
-        do {
-            std::size_t length = std::min(text.size(), kLongestPangoText);
-            while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-                --length;
-            shapePiece(context, text.substr(0, length), font, paragraph);
-            text.remove_prefix(length);
-        } while (!text.empty());
-    });
-    return paragraph;
-}
-
-// The extents of an empty line: its font's.
-FontExtent emptyLineExtent(const UIFont& font)
-{
-    FontExtent extent;
-    UIFont::withPangoContext([&](PangoContext* context) {
-        PangoFont* loaded = pango_context_load_font(context, font.layoutFontDescription());
-        if (!loaded)
+    ~ParagraphShaper()
+    {
+        if (!m_attributes)
             return;
-        extent = extentOf(loaded, font.layoutScale() / PANGO_SCALE);
-        g_object_unref(loaded);
-    });
-    return extent;
-}
+        UIFont::withPangoContext([&](PangoContext*) {
+            pango_attr_list_unref(m_attributes);
+            pango_glyph_string_free(m_glyphs);
+        });
+    }
 
-double spaceAdvance(const UIFont& font)
-{
-    const ShapedParagraph space = shapeParagraph(" ", font);
-    return space.advances.front();
-}
+    ParagraphShaper(const ParagraphShaper&) = delete;
+    ParagraphShaper& operator=(const ParagraphShaper&) = delete;
+
+    // Into `paragraph`, whose storage is reused. A paragraph longer than
+    // Pango takes is shaped in pieces cut between characters.
+    void shape(std::string_view text, ShapedParagraph& paragraph)
+    {
+        paragraph.advances.clear();
+        paragraph.attributes.clear();
+        paragraph.runs.clear();
+        paragraph.tabs.clear();
+        if (text.empty())
+            return;
+        UIFont::withPangoContext([&](PangoContext* context) {
+            if (!m_attributes) {
+                m_attributes = pango_attr_list_new();
+                pango_attr_list_insert(m_attributes, pango_attr_font_desc_new(m_font.layoutFontDescription()));
+                m_glyphs = pango_glyph_string_new();
+            }
+            do {
+                std::size_t length = std::min(text.size(), kLongestPangoText);
+                while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+                    --length;
+                shapePiece(context, text.substr(0, length), paragraph);
+                text.remove_prefix(length);
+            } while (!text.empty());
+        });
+    }
+
+    // The extents of an empty line: its font's.
+    FontExtent emptyLineExtent()
+    {
+        if (m_emptyLineExtent)
+            return *m_emptyLineExtent;
+        m_emptyLineExtent = FontExtent {};
+        UIFont::withPangoContext([&](PangoContext* context) {
+            if (PangoFont* loaded = pango_context_load_font(context, m_font.layoutFontDescription())) {
+                m_emptyLineExtent = extentOf(loaded, m_unit);
+                g_object_unref(loaded);
+            }
+        });
+        return *m_emptyLineExtent;
+    }
+
+    // Tab stops fall every kSpacesPerTab space widths, as in Pango.
+    double tabInterval()
+    {
+        if (!m_tabInterval) {
+            ShapedParagraph space;
+            shape(" ", space);
+            m_tabInterval = kSpacesPerTab * space.advances.front();
+        }
+        return *m_tabInterval;
+    }
+
+private:
+    // Appends `text`, at most kLongestPangoText bytes, to `paragraph`.
+    void shapePiece(PangoContext* context, std::string_view text, ShapedParagraph& paragraph)
+    {
+        const int length = static_cast<int>(text.size());
+        const std::size_t first = paragraph.advances.size();
+        const auto characters = static_cast<std::size_t>(g_utf8_strlen(text.data(), length));
+        paragraph.advances.resize(first + characters);
+        // The piece's first attribute replaces the one its predecessor left at the seam.
+        if (!paragraph.attributes.empty())
+            paragraph.attributes.pop_back();
+        paragraph.attributes.resize(first + characters + 1);
+        pango_get_log_attrs(text.data(), length, -1, pango_context_get_language(context), &paragraph.attributes[first], static_cast<int>(characters + 1));
+
+        GList* items = pango_itemize(context, text.data(), 0, length, m_attributes, nullptr);
+        std::size_t character = first;
+        for (GList* link = items; link; link = link->next) {
+            auto* item = static_cast<PangoItem*>(link->data);
+            const char* itemText = text.data() + item->offset;
+            pango_shape_with_flags(itemText, item->length, text.data(), length, &item->analysis, m_glyphs, PANGO_SHAPE_NONE);
+            m_widths.assign(static_cast<std::size_t>(item->num_chars), 0);
+            pango_glyph_string_get_logical_widths(m_glyphs, itemText, item->length, item->analysis.level, m_widths.data());
+            for (std::size_t index = 0; index < m_widths.size(); ++index)
+                paragraph.advances[character + index] = m_widths[index] * m_unit;
+            paragraph.runs.push_back({ character, extentOf(item->analysis.font, m_unit) });
+            for (const char* at = itemText; at < itemText + item->length; at = g_utf8_next_char(at), ++character) {
+                if (*at == '\t')
+                    paragraph.tabs.push_back(character);
+            }
+            pango_item_free(item);
+        }
+        g_list_free(items);
+    }
+
+    const UIFont& m_font;
+    const double m_unit;
+    PangoAttrList* m_attributes = nullptr;
+    PangoGlyphString* m_glyphs = nullptr;
+    std::vector<int> m_widths;
+    std::optional<FontExtent> m_emptyLineExtent;
+    std::optional<double> m_tabInterval;
+};
 
 // Characters [start, end) of a paragraph, `width` wide.
 struct BrokenLine {
@@ -441,10 +480,15 @@ void NSLayoutManager::layOut(const NSTextStorage& storage, const NSTextContainer
     const double available = isBounded(size.width) ? std::max(size.width - 2 * padding, 0.0) : HUGE_VAL;
     const std::size_t maximumLines = container.maximumNumberOfLines();
     const std::string& text = storage.string();
-    const UIFont& font = *storage.font();
-    const FontExtent emptyExtent = emptyLineExtent(font);
-    std::optional<double> tabInterval;
+    ParagraphShaper shaper(*storage.font());
+    ShapedParagraph shaped;
 
+    // A line a paragraph at least, where the container takes them all: one
+    // allocation for a text of many short lines.
+    if (!isBounded(size.height)) {
+        const auto paragraphs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+        m_lineFragments.reserve(maximumLines ? std::min(paragraphs, maximumLines) : paragraphs);
+    }
     Utf16Cursor cursor(text);
     double y = 0;
     // Where the paragraph of the last line held ends.
@@ -467,23 +511,20 @@ void NSLayoutManager::layOut(const NSTextStorage& storage, const NSTextContainer
         const std::size_t paragraphStart = cursor.offsetAt(start);
         if (start == text.size()) {
             // The empty line after a final separator, or of an empty text.
-            if (fits(emptyExtent.ascent + emptyExtent.descent))
-                m_extraLineFragment = fragment(paragraphStart, paragraphStart, 0, emptyExtent);
+            const FontExtent extent = shaper.emptyLineExtent();
+            if (fits(extent.ascent + extent.descent))
+                m_extraLineFragment = fragment(paragraphStart, paragraphStart, 0, extent);
             break;
         }
         const std::string_view content = std::string_view(text).substr(start, bounds.end - start);
-        ShapedParagraph shaped;
-        if (!content.empty())
-            shaped = shapeParagraph(content, font);
-        if (!shaped.tabs.empty() && !tabInterval)
-            tabInterval = kSpacesPerTab * spaceAdvance(font);
+        shaper.shape(content, shaped);
         RunExtents runs(shaped.runs);
         CharacterCursor characters(text, start);
         const std::size_t heldBefore = m_lineFragments.size();
-        const std::vector<BrokenLine> lines = LineBreaker(shaped, available, tabInterval.value_or(0)).lines();
+        const std::vector<BrokenLine> lines = LineBreaker(shaped, available, shaped.tabs.empty() ? 0 : shaper.tabInterval()).lines();
         for (std::size_t index = 0; index < lines.size(); ++index) {
             const BrokenLine& line = lines[index];
-            const FontExtent extent = content.empty() ? emptyExtent : runs.over(line.start, line.end);
+            const FontExtent extent = content.empty() ? shaper.emptyLineExtent() : runs.over(line.start, line.end);
             if (!fits(extent.ascent + extent.descent)) {
                 allFit = false;
                 break;
@@ -522,18 +563,34 @@ std::size_t NSLayoutManager::laidOutGlyphEnd() const
     return m_lineFragments.empty() ? 0 : NSMaxRange(m_lineFragments.back().glyphRange);
 }
 
+const NSLayoutManager::LineFragment* NSLayoutManager::fragmentContaining(std::size_t glyphIndex)
+{
+    auto contains = [&](std::size_t index) {
+        const NSRange range = m_lineFragments[index].glyphRange;
+        return range.location <= glyphIndex && glyphIndex < NSMaxRange(range);
+    };
+    // Callers walk the lines in order: the next query is most often for the
+    // line of the last one or the line after it.
+    for (std::size_t index = m_lastFragment; index < m_lineFragments.size() && index <= m_lastFragment + 1; ++index) {
+        if (contains(index))
+            return &m_lineFragments[m_lastFragment = index];
+    }
+    auto after = std::upper_bound(m_lineFragments.begin(), m_lineFragments.end(), glyphIndex,
+        [](std::size_t index, const LineFragment& fragment) { return index < fragment.glyphRange.location; });
+    if (after == m_lineFragments.begin() || !contains(static_cast<std::size_t>(after - 1 - m_lineFragments.begin())))
+        return nullptr;
+    m_lastFragment = static_cast<std::size_t>(after - 1 - m_lineFragments.begin());
+    return &m_lineFragments[m_lastFragment];
+}
+
 const NSLayoutManager::LineFragment* NSLayoutManager::lineFragmentForGlyph(std::size_t glyphIndex, NSRange* effectiveGlyphRange, AdditionalLayout layout)
 {
     if (layout == AdditionalLayout::allowed)
         layOutIfNeeded();
     const bool laidOut = hasCurrentLayout();
     const LineFragment* found = nullptr;
-    if (laidOut) {
-        auto after = std::upper_bound(m_lineFragments.begin(), m_lineFragments.end(), glyphIndex,
-            [](std::size_t index, const LineFragment& fragment) { return index < fragment.glyphRange.location; });
-        if (after != m_lineFragments.begin() && glyphIndex < NSMaxRange((after - 1)->glyphRange))
-            found = &*(after - 1);
-    }
+    if (laidOut)
+        found = fragmentContaining(glyphIndex);
     if (!effectiveGlyphRange)
         return found;
     if (found) {

@@ -99,6 +99,7 @@ private:
     bool isFirstContainer(const std::shared_ptr<NSTextContainer>& container) const;
     std::size_t laidOutGlyphEnd() const;
     const LineFragment* lineFragmentForGlyph(std::size_t glyphIndex, NSRange* effectiveGlyphRange, AdditionalLayout layout);
+    const LineFragment* fragmentContaining(std::size_t glyphIndex);
 
     std::vector<std::shared_ptr<NSTextContainer>> m_textContainers;
     std::shared_ptr<NSTextStorage> m_textStorage;
@@ -107,4 +108,6 @@ private:
     std::optional<LayoutInputs> m_laidOutFor;
     std::vector<LineFragment> m_lineFragments;
     std::optional<LineFragment> m_extraLineFragment;
+    // Where the last lookup found its glyph.
+    std::size_t m_lastFragment = 0;
 };
