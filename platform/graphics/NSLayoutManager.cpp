@@ -483,9 +483,9 @@ void NSLayoutManager::layOut(const NSTextStorage& storage, const NSTextContainer
     ParagraphShaper shaper(*storage.font());
     ShapedParagraph shaped;
 
-    // A line a paragraph at least, where the container takes them all: one
-    // allocation for a text of many short lines.
-    if (!isBounded(size.height)) {
+    // A line a paragraph at least, where the container's height takes them
+    // all: one allocation for a text of many short lines.
+    if (!(size.height < std::numeric_limits<double>::max())) {
         const auto paragraphs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
         m_lineFragments.reserve(maximumLines ? std::min(paragraphs, maximumLines) : paragraphs);
     }
