@@ -33,7 +33,8 @@ struct ShapedRun {
 
 // A paragraph shaped: each character's advance in points (a cluster's
 // advance shared among its characters), its breaking attributes (one more
-// than the characters), and the fonts' vertical extents.
+// than the characters), the fonts' vertical extents, and where its tabs are,
+// whose advances depend on where they fall.
 struct ShapedParagraph {
     std::vector<double> advances;
     std::vector<PangoLogAttr> attributes;

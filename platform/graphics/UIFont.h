@@ -35,7 +35,7 @@ public:
     static constexpr const char* kSystemFamilyName = "DejaVu Sans";
     // Sizes that are not finite, not positive or above this give no font.
     static constexpr double kMaximumPointSize = 1e6;
-    // 2048 points is 2048 × 1024 Pango units a em: the faces' 2048 units per
+    // 2048 points is 2048 × 1024 Pango units an em: the faces' 2048 units per
     // em map onto whole Pango units.
     static constexpr double kLayoutPointSize = 2048;
 
