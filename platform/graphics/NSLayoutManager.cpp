@@ -470,7 +470,8 @@ void NSLayoutManager::layOutIfNeeded()
     m_laidOutFor = currentInputs();
     m_lineFragments.clear();
     m_extraLineFragment.reset();
-    if (m_textStorage && !m_textContainers.empty())
+    // A storage has no font only where even the default family is missing.
+    if (m_textStorage && m_textStorage->font() && !m_textContainers.empty())
         layOut(*m_textStorage, *m_textContainers.front());
 }
 
