@@ -291,7 +291,7 @@ ParagraphBounds paragraphFrom(const std::string& text, std::size_t start)
             return { index, index + 1 };
         if (text[index] == '\r')
             return { index, index + 1 < text.size() && text[index + 1] == '\n' ? index + 2 : index + 1 };
-        if (text.compare(index, 3, "\xE2\x80\xA9") == 0)
+        if (text[index] == '\xE2' && text.compare(index, 3, "\xE2\x80\xA9") == 0)
             return { index, index + 3 };
     }
     return { text.size(), text.size() };

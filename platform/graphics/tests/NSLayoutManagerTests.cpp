@@ -225,6 +225,9 @@ TEST_F(NSLayoutManagerTest, LineBreaksEndLinesAndAFinalOneAddsTheExtraLineFragme
         { "abc\n", { { 0, 4 } }, true },
         { "a\n\nb", { { 0, 2 }, { 2, 1 }, { 3, 1 } }, false },
         { "a\r\nb", { { 0, 3 }, { 3, 1 } }, false },
+        { "a\rb", { { 0, 2 }, { 2, 1 } }, false },
+        { "a\xE2\x80\xA9" "b", { { 0, 2 }, { 2, 1 } }, false }, // U+2029, the paragraph separator
+        { "a\xE2\x80\xA8" "b", { { 0, 2 }, { 2, 1 } }, false }, // U+2028, the line separator
         { "ab\n\n", { { 0, 3 }, { 3, 1 } }, true },
         { "\n", { { 0, 1 } }, true },
         { "", {}, true },
