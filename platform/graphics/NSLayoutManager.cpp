@@ -11,8 +11,8 @@
 
 namespace {
 
-// Pango takes lengths as int.
-constexpr std::size_t kLongestPangoText = std::numeric_limits<int>::max();
+// Pango takes lengths as int, and as many attributes as characters and one.
+constexpr std::size_t kLongestPangoText = std::numeric_limits<int>::max() - 1;
 constexpr double kSpacesPerTab = 8;
 
 bool isBounded(double extent)
