@@ -233,12 +233,14 @@ std::shared_ptr<UIFont> UIFont::fontWithFamily(const std::string& familyName, UI
         weight = UIFontWeightRegular;
     weight = std::clamp(weight, -1.0, 1.0);
 
+    // Found before the Pango lock is taken, so that the environment's lock
+    // is never waited for under it.
+    auto& cache = Environment::current().shared<FontCache>();
     auto& state = pangoState();
     std::lock_guard lock(state.mutex);
     auto family = installedFamilyName(state, familyName);
     if (!family)
         return nullptr;
-    auto& cache = Environment::current().shared<FontCache>();
     FontKey key { *family, weight, pointSize };
     if (auto cached = cache.find(key))
         return cached;
