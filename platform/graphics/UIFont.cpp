@@ -233,8 +233,9 @@ std::shared_ptr<UIFont> UIFont::fontWithFamily(const std::string& familyName, UI
         weight = UIFontWeightRegular;
     weight = std::clamp(weight, -1.0, 1.0);
 
-    // Found before the Pango lock is taken, so that the environment's lock
-    // is never waited for under it.
+    // Found before the Pango lock is taken: a shared object of the
+    // environment may make fonts while its constructor holds the
+    // environment's lock.
     auto& cache = Environment::current().shared<FontCache>();
     auto& state = pangoState();
     std::lock_guard lock(state.mutex);
