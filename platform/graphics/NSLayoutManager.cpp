@@ -14,6 +14,7 @@ namespace {
 // Pango takes lengths as int, and as many attributes as characters and one.
 constexpr std::size_t kLongestPangoText = std::numeric_limits<int>::max() - 1;
 constexpr double kSpacesPerTab = 8;
+constexpr std::size_t kLongestShapedRun = 4096;
 
 bool isBounded(double extent)
 {
@@ -142,20 +143,52 @@ private:
         std::size_t character = first;
         for (GList* link = items; link; link = link->next) {
             auto* item = static_cast<PangoItem*>(link->data);
-            const char* itemText = text.data() + item->offset;
-            pango_shape_with_flags(itemText, item->length, text.data(), length, &item->analysis, m_glyphs, PANGO_SHAPE_NONE);
-            m_widths.assign(static_cast<std::size_t>(item->num_chars), 0);
-            pango_glyph_string_get_logical_widths(m_glyphs, itemText, item->length, item->analysis.level, m_widths.data());
-            for (std::size_t index = 0; index < m_widths.size(); ++index)
-                paragraph.advances[character + index] = m_widths[index] * m_unit;
-            paragraph.runs.push_back({ character, extentOf(item->analysis.font, m_unit) });
-            for (const char* at = itemText; at < itemText + item->length; at = g_utf8_next_char(at), ++character) {
-                if (*at == '\t')
-                    paragraph.tabs.push_back(character);
+            while (static_cast<std::size_t>(item->num_chars) > kLongestShapedRun) {
+                const std::size_t split = runSplit(paragraph.attributes, character);
+                const char* itemText = text.data() + item->offset;
+                const auto splitIndex = static_cast<int>(g_utf8_offset_to_pointer(itemText, static_cast<glong>(split)) - itemText);
+                PangoItem* head = pango_item_split(item, splitIndex, static_cast<int>(split));
+                shapeItem(text, *head, character, paragraph);
+                pango_item_free(head);
             }
+            shapeItem(text, *item, character, paragraph);
             pango_item_free(item);
         }
         g_list_free(items);
+    }
+
+    // A run longer than kLongestShapedRun characters is shaped in parts, so
+    // that HarfBuzz and Pango hold no more than that at once: cut before a
+    // word where there is one, else between graphemes (where a kerning pair
+    // may be lost, once in so many characters of one word).
+    static std::size_t runSplit(const std::vector<PangoLogAttr>& attributes, std::size_t start)
+    {
+        for (std::size_t length = kLongestShapedRun; length > 0; --length) {
+            if (attributes[start + length].is_line_break)
+                return length;
+        }
+        for (std::size_t length = kLongestShapedRun; length > 0; --length) {
+            if (attributes[start + length].is_cursor_position)
+                return length;
+        }
+        return kLongestShapedRun;
+    }
+
+    // Shapes `item` of the piece `text`, whose first character is the
+    // paragraph's `character`, and moves `character` past it.
+    void shapeItem(std::string_view text, const PangoItem& item, std::size_t& character, ShapedParagraph& paragraph)
+    {
+        const char* itemText = text.data() + item.offset;
+        pango_shape_with_flags(itemText, item.length, text.data(), static_cast<int>(text.size()), &item.analysis, m_glyphs, PANGO_SHAPE_NONE);
+        m_widths.assign(static_cast<std::size_t>(item.num_chars), 0);
+        pango_glyph_string_get_logical_widths(m_glyphs, itemText, item.length, item.analysis.level, m_widths.data());
+        for (std::size_t index = 0; index < m_widths.size(); ++index)
+            paragraph.advances[character + index] = m_widths[index] * m_unit;
+        paragraph.runs.push_back({ character, extentOf(item.analysis.font, m_unit) });
+        for (const char* at = itemText; at < itemText + item.length; at = g_utf8_next_char(at), ++character) {
+            if (*at == '\t')
+                paragraph.tabs.push_back(character);
+        }
     }
 
     const UIFont& m_font;

@@ -476,6 +476,9 @@ TEST_F(NSLayoutManagerTest, LinesBreakWhereTheGlyphWidthsSayWithoutHyphensAndWit
     const std::string ws(70, 'w');
     const std::string longWord = "a " + std::string(20, 'w');
     const std::string wideSpaces = "a" + std::string(100, ' ') + "b";
+    // Longer than HarfBuzz is given at once.
+    std::vector<std::string> longWordLines(1428, std::string(7, 'w'));
+    longWordLines.push_back(std::string(4, 'w'));
 
     struct Case {
         std::string text;
@@ -485,6 +488,7 @@ TEST_F(NSLayoutManagerTest, LinesBreakWhereTheGlyphWidthsSayWithoutHyphensAndWit
     const Case cases[] = {
         // Seven fit in 93 points, eight do not; no hyphen takes a place.
         { ws, 93, std::vector<std::string>(10, std::string(7, 'w')) },
+        { std::string(10000, 'w'), 93, longWordLines },
         // The run of spaces hangs past the edge; "b" wraps.
         { wideSpaces, 50, { "a" + std::string(100, ' '), "b" } },
         { "word     word     word     word", word + 4 * space, { "word     ", "word     ", "word     ", "word" } },
