@@ -50,6 +50,14 @@ void BM_MeasureTextJS(benchmark::State& state)
 }
 BENCHMARK(BM_MeasureTextJS)->Arg(40)->Arg(400)->UseRealTime();
 
+// A text of that many short lines: the time should grow with the text, not its square.
+void BM_MeasureTextLines(benchmark::State& state)
+{
+    const std::string lines = std::to_string(state.range(0));
+    callFromJavaScript(state, "(() => { const text = \"A short line\\n\".repeat(" + lines + "); return () => __viewHelpers.measureText({ text, fontSize: 16, maxWidth: 300 }); })()");
+}
+BENCHMARK(BM_MeasureTextLines)->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The same layout with Pango alone: the font, the width, the text, its size and lines.
 void BM_PangoLayoutBaseline(benchmark::State& state)
 {

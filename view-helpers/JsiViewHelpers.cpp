@@ -135,6 +135,12 @@ JSValue measureView(JavaScriptRuntime& runtime, const std::shared_ptr<InstalledB
     return result;
 }
 
+JSValue throwRangeError(JavaScriptRuntime& runtime, const std::string& message)
+{
+    auto error = runtime.call(runtime.getGlobalProperty("RangeError"), { runtime.string(message) });
+    return error.ok() ? runtime.throwValue(error.value) : runtime.throwError(message);
+}
+
 JSValue measureText(JavaScriptRuntime& runtime, const std::shared_ptr<InstalledBridge>&, std::span<const JSValue> arguments)
 {
     constexpr const char* kFunction = "measureText";
@@ -163,7 +169,10 @@ JSValue measureText(JavaScriptRuntime& runtime, const std::shared_ptr<InstalledB
 
     auto measured = TextSizer().measure(text, maxWidth, *fontSize, *usePreciseWidth ? PreciseWidth::Reported : PreciseWidth::Omitted,
         *allowFontScaling ? FontScaling::Allowed : FontScaling::Ignored, fontFamily, weight);
-    return jsObjectFromDictionary(runtime, measured ? *measured : Value::Dictionary {});
+    if (auto* refusal = std::get_if<TextSizer::Refusal>(&measured))
+        return throwRangeError(runtime, refusal->message);
+    auto* size = std::get_if<Value::Dictionary>(&measured);
+    return jsObjectFromDictionary(runtime, size ? *size : Value::Dictionary {});
 }
 
 struct ByReactTag {

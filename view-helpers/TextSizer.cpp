@@ -8,6 +8,7 @@
 #include "platform/graphics/NSTextStorage.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -35,17 +36,36 @@ double effectiveMaximumWidth(std::optional<double> width)
     return *width;
 }
 
+// As JavaScript writes the number, for the sizes a refusal names.
+std::string numberText(double value)
+{
+    if (std::isinf(value))
+        return "Infinity";
+    char buffer[32];
+    auto [end, error] = std::abs(value) < 1e21 && value == std::floor(value)
+        ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0)
+        : std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, end);
+}
+
 } // namespace
 
-std::optional<Value::Dictionary> TextSizer::measure(const std::optional<std::string>& text, std::optional<double> width, double fontSize,
+TextSizer::Result TextSizer::measure(const std::optional<std::string>& text, std::optional<double> width, double fontSize,
     PreciseWidth usePreciseWidth, FontScaling allowFontScaling, const std::optional<std::string>& fontFamily,
     const std::optional<std::string>& weight) const
 {
     if (!text)
-        return std::nullopt;
+        return std::monostate {};
+    const double scale = fontScale(allowFontScaling);
+    if (fontSize * scale > UIFont::kMaximumPointSize) {
+        std::string message = "the font size of measureText must be at most " + numberText(UIFont::kMaximumPointSize) + " points, not " + numberText(fontSize * scale);
+        if (scale != 1)
+            message += " (" + numberText(fontSize) + " at the user's text size)";
+        return Refusal { std::move(message) };
+    }
     if (text->empty())
         return emptyResult();
-    auto font = scaledFontFromUserSpecs(allowFontScaling, fontSize, fontFamily, weight);
+    auto font = fontFromUserSpecs(fontSize, fontFamily, weight, scale);
     if (!font)
         return emptyResult();
 
@@ -87,15 +107,14 @@ std::size_t TextSizer::getLineCount(NSLayoutManager& layoutManager) const
     return count;
 }
 
-std::shared_ptr<UIFont> TextSizer::scaledFontFromUserSpecs(FontScaling allowFontScaling, double fontSize,
-    const std::optional<std::string>& fontFamily, const std::optional<std::string>& weight) const
+double TextSizer::fontScale(FontScaling allowFontScaling) const
 {
-    double scale = 1;
-    if (allowFontScaling == FontScaling::Allowed) {
-        if (auto bridge = Bridge::current())
-            scale = bridge->accessibilityFontSizeMultiplier();
-    }
-    return fontFromUserSpecs(fontSize, fontFamily, weight, scale);
+    if (allowFontScaling == FontScaling::Ignored)
+        return 1;
+    auto bridge = Bridge::current();
+    const double multiplier = bridge ? bridge->accessibilityFontSizeMultiplier() : 1;
+    // As FontResolver reads it.
+    return std::isfinite(multiplier) && multiplier > 0 ? multiplier : 1;
 }
 
 std::shared_ptr<UIFont> TextSizer::fontFromUserSpecs(double fontSize, const std::optional<std::string>& fontFamily,

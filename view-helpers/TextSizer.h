@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 class NSLayoutManager;
 class UIFont;
@@ -23,18 +24,25 @@ class TextSizer {
 public:
     static constexpr double kEmptyTextHeight = 14;
 
-    // Null for a missing text. A missing, NaN or infinite width does not
-    // limit the text; zero and negative widths are used as they are.
-    std::optional<Value::Dictionary> measure(const std::optional<std::string>& text, std::optional<double> width, double fontSize,
+    // A font size above UIFont::kMaximumPointSize, said in a sentence.
+    struct Refusal {
+        std::string message;
+    };
+    // Nothing for a missing text, else the size or the refusal.
+    using Result = std::variant<std::monostate, Value::Dictionary, Refusal>;
+
+    // A missing, NaN or infinite width does not limit the text; zero and
+    // negative widths are used as they are. A font size that gives no font
+    // (not positive, NaN) gives the fixed empty result.
+    Result measure(const std::optional<std::string>& text, std::optional<double> width, double fontSize,
         PreciseWidth usePreciseWidth, FontScaling allowFontScaling, const std::optional<std::string>& fontFamily,
         const std::optional<std::string>& weight) const;
 
     // The line fragments that hold glyphs, as already laid out.
     std::size_t getLineCount(NSLayoutManager& layoutManager) const;
 
-    // With scaling allowed and a current bridge, at the user's text-size multiplier.
-    std::shared_ptr<UIFont> scaledFontFromUserSpecs(FontScaling allowFontScaling, double fontSize,
-        const std::optional<std::string>& fontFamily, const std::optional<std::string>& weight) const;
+    // With scaling allowed and a current bridge, the user's text-size multiplier; else 1.
+    double fontScale(FontScaling allowFontScaling) const;
     std::shared_ptr<UIFont> fontFromUserSpecs(double fontSize, const std::optional<std::string>& fontFamily,
         const std::optional<std::string>& weight, double scale) const;
 };

@@ -82,5 +82,6 @@ TEST_F(FontResolverTest, UnusableSizesGiveNoFont)
 {
     for (double size : { 0.0, -12.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e9 })
         EXPECT_FALSE(FontResolver::font("DejaVu Sans", size, "normal")) << size;
-    EXPECT_FALSE(FontResolver::font("DejaVu Sans", 3000, "normal", 2));
+    EXPECT_FALSE(FontResolver::font("DejaVu Sans", 600000, "normal", 2));
+    EXPECT_TRUE(FontResolver::font("DejaVu Sans", 3000, "normal", 2));
 }

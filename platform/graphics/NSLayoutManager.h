@@ -16,11 +16,14 @@ enum class AdditionalLayout {
     withheld,
 };
 
-// Lays its text storage out in its first text container with one Pango
-// layout. Glyph indices are the UTF-16 code-unit indices of the text, one
-// glyph per code unit (a line break too), so glyph ranges are the string's
-// ranges; a line fragment's range runs up to the next one's, taking in the
-// line break or the spaces it wrapped at.
+// Lays its text storage out in its first text container, paragraph by
+// paragraph: Pango shapes each paragraph once and finds where its lines may
+// break; the lines are filled here, in doubles. As on the platform, no hyphen
+// is added where a word breaks, and white space at a wrap hangs past the edge
+// and is left out of the line's width. Glyph indices are the UTF-16
+// code-unit indices of the text, one glyph per code unit (a line break too),
+// so glyph ranges are the string's ranges; a line fragment's range runs up to
+// the next one's, taking in the line break or the spaces it wrapped at.
 //
 // Only the first container receives text. When it cannot hold every line
 // (its height or maximumNumberOfLines), the glyphs that do not fit lie in no
@@ -32,9 +35,10 @@ enum class AdditionalLayout {
 // extraLineFragmentRect() rather than to the glyph queries, and counts in
 // usedRectForTextContainer.
 //
-// Layout is complete, never partial: the first query after a change of the
-// storage or the container lays everything out again. Used from one thread at
-// a time; the Pango work runs under UIFont's Pango lock.
+// Layout is complete up to what the container holds, never partial: the
+// first query after a change of the storage or the container lays everything
+// out again, in time linear in the text. Used from one thread at a time; the
+// Pango work runs under UIFont's Pango lock, taken a paragraph at a time.
 class NSLayoutManager : public std::enable_shared_from_this<NSLayoutManager> {
 public:
     using LineFragmentBlock = std::function<void(CGRect rect, CGRect usedRect, const std::shared_ptr<NSTextContainer>& container, NSRange glyphRange, bool& stop)>;
@@ -95,6 +99,7 @@ private:
     bool isFirstContainer(const std::shared_ptr<NSTextContainer>& container) const;
     std::size_t laidOutGlyphEnd() const;
     const LineFragment* lineFragmentForGlyph(std::size_t glyphIndex, NSRange* effectiveGlyphRange, AdditionalLayout layout);
+    const LineFragment* fragmentContaining(std::size_t glyphIndex);
 
     std::vector<std::shared_ptr<NSTextContainer>> m_textContainers;
     std::shared_ptr<NSTextStorage> m_textStorage;
@@ -103,4 +108,6 @@ private:
     std::optional<LayoutInputs> m_laidOutFor;
     std::vector<LineFragment> m_lineFragments;
     std::optional<LineFragment> m_extraLineFragment;
+    // Where the last lookup found its glyph.
+    std::size_t m_lastFragment = 0;
 };

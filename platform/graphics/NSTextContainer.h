@@ -14,11 +14,10 @@ enum NSLineBreakMode : int {
 // boundaries, and inside a word too long for a line, in either line break
 // mode; the mode decides only the last line when the container cannot hold
 // all of the text (see NSLayoutManager). A width or height that is not finite
-// or is at least kUnboundedExtent does not limit the text: pass
-// std::numeric_limits<double>::max() for "unbounded", as the platform does.
+// does not limit the text; std::numeric_limits<double>::max(), the platform's
+// "unbounded", limits nothing a text can reach.
 class NSTextContainer {
 public:
-    static constexpr double kUnboundedExtent = 1 << 20;
     static constexpr double kDefaultLineFragmentPadding = 5;
 
     static std::shared_ptr<NSTextContainer> create(CGSize size);

@@ -1,5 +1,6 @@
 #include "platform/graphics/UIFont.h"
 
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/UTF8.h"
 
 #include <fontconfig/fontconfig.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,17 +19,43 @@
 
 namespace {
 
-// Beyond this many distinct fonts the cache starts over; fonts in use live on
-// through their owners.
-constexpr std::size_t kFontCacheLimit = 256;
-
 using FontKey = std::tuple<std::string, UIFontWeight, double>;
+
+// The most recently used fonts; fonts in use live on through their owners.
+// Used under the Pango lock.
+class FontCache {
+public:
+    static constexpr std::size_t kLimit = 256;
+
+    std::shared_ptr<UIFont> find(const FontKey& key)
+    {
+        auto found = m_index.find(key);
+        if (found == m_index.end())
+            return nullptr;
+        m_recent.splice(m_recent.begin(), m_recent, found->second);
+        return found->second->second;
+    }
+
+    void insert(FontKey key, std::shared_ptr<UIFont> font)
+    {
+        m_recent.emplace_front(key, std::move(font));
+        m_index.emplace(std::move(key), m_recent.begin());
+        if (m_recent.size() <= kLimit)
+            return;
+        m_index.erase(m_recent.back().first);
+        m_recent.pop_back();
+    }
+
+private:
+    using Entries = std::list<std::pair<FontKey, std::shared_ptr<UIFont>>>;
+    Entries m_recent;
+    std::map<FontKey, Entries::iterator> m_index;
+};
 
 struct PangoState {
     std::recursive_mutex mutex;
     PangoFontMap* fontMap = nullptr;
     PangoContext* context = nullptr;
-    std::map<FontKey, std::shared_ptr<UIFont>> fonts;
     // Case-folded family name to the family's own spelling; loaded on first use.
     std::optional<std::map<std::string, std::string>> families;
 };
@@ -132,16 +160,26 @@ bool isUsablePointSize(double pointSize)
     return std::isfinite(pointSize) && pointSize > 0 && pointSize <= UIFont::kMaximumPointSize;
 }
 
+PangoFontDescription* fontDescription(const std::string& family, UIFontWeight weight, double pointSize)
+{
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, family.c_str());
+    pango_font_description_set_weight(description, static_cast<PangoWeight>(pangoWeight(weight)));
+    pango_font_description_set_absolute_size(description, pointSize * PANGO_SCALE);
+    return description;
+}
+
 } // namespace
 
-UIFont::UIFont(std::string familyName, UIFontWeight weight, double pointSize, PangoFontDescription* description)
+UIFont::UIFont(std::string familyName, UIFontWeight weight, double pointSize)
     : m_familyName(std::move(familyName))
     , m_weight(weight)
     , m_pointSize(pointSize)
-    , m_description(description)
+    , m_description(fontDescription(m_familyName, weight, pointSize))
+    , m_layoutDescription(fontDescription(m_familyName, weight, kLayoutPointSize))
 {
     auto& state = pangoState();
-    PangoFont* font = pango_font_map_load_font(state.fontMap, state.context, description);
+    PangoFont* font = pango_font_map_load_font(state.fontMap, state.context, m_layoutDescription);
     if (!font)
         return;
     hb_font_t* hbFont = pango_font_get_hb_font(font);
@@ -161,6 +199,7 @@ UIFont::UIFont(std::string familyName, UIFontWeight weight, double pointSize, Pa
 UIFont::~UIFont()
 {
     pango_font_description_free(m_description);
+    pango_font_description_free(m_layoutDescription);
 }
 
 void UIFont::withPangoContext(const std::function<void(PangoContext*)>& body)
@@ -195,22 +234,19 @@ std::shared_ptr<UIFont> UIFont::fontWithFamily(const std::string& familyName, UI
         weight = UIFontWeightRegular;
     weight = std::clamp(weight, -1.0, 1.0);
 
+    // Found before the Pango lock is taken: a shared object of the
+    // environment may make fonts while its constructor holds the
+    // environment's lock.
+    auto& cache = Environment::current().shared<FontCache>();
     auto& state = pangoState();
     std::lock_guard lock(state.mutex);
     auto family = installedFamilyName(state, familyName);
     if (!family)
         return nullptr;
     FontKey key { *family, weight, pointSize };
-    if (auto cached = state.fonts.find(key); cached != state.fonts.end())
-        return cached->second;
-
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, family->c_str());
-    pango_font_description_set_weight(description, static_cast<PangoWeight>(pangoWeight(weight)));
-    pango_font_description_set_absolute_size(description, pointSize * PANGO_SCALE);
-    std::shared_ptr<UIFont> font(new UIFont(*family, weight, pointSize, description));
-    if (state.fonts.size() >= kFontCacheLimit)
-        state.fonts.clear();
-    state.fonts.emplace(std::move(key), font);
+    if (auto cached = cache.find(key))
+        return cached;
+    std::shared_ptr<UIFont> font(new UIFont(*family, weight, pointSize));
+    cache.insert(std::move(key), font);
     return font;
 }

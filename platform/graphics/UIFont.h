@@ -21,17 +21,23 @@ inline constexpr UIFontWeight UIFontWeightBlack = 0.62;
 
 // An immutable font: an installed family at a weight and a size, with the
 // metrics of the face fontconfig matches for them. Sizes are in points, and a
-// point is one layout unit. Fonts are cached and shared, and may be used from
-// any thread.
+// point is one layout unit. Fonts are cached (the most recently used ones, in
+// the environment) and shared, and may be used from any thread.
 //
 // Every Pango call in the process goes through withPangoContext: one font map
 // and one context serve all threads, under one lock, because Pango objects are
-// not thread-safe.
+// not thread-safe. Text is shaped at one layout size, kLayoutPointSize, and
+// scaled: outlines are unhinted, so advances and extents are linear in the
+// size. The font map thus holds one font per face however many sizes are
+// asked for, and no size reaches the limits of Pango's 32-bit units.
 class UIFont {
 public:
     static constexpr const char* kSystemFamilyName = "DejaVu Sans";
-    // Sizes that are not finite, not positive or absurdly large give no font.
-    static constexpr double kMaximumPointSize = 4096;
+    // Sizes that are not finite, not positive or above this give no font.
+    static constexpr double kMaximumPointSize = 1e6;
+    // 2048 points is 2048 × 1024 Pango units an em: the faces' 2048 units per
+    // em map onto whole Pango units.
+    static constexpr double kLayoutPointSize = 2048;
 
     // nullptr when the family is not installed or the size is not usable.
     static std::shared_ptr<UIFont> fontWithName(const std::string& familyName, double pointSize);
@@ -55,20 +61,25 @@ public:
     // Runs body with the shared context while holding the Pango lock. The lock
     // is recursive, so body may create fonts.
     static void withPangoContext(const std::function<void(PangoContext*)>& body);
-    // Only for use inside withPangoContext.
+    // Only for use inside withPangoContext. At the font's own size, for
+    // callers of Pango; the text system lays out with the one at the layout
+    // size, whose lengths times layoutScale() are points at this font's size.
     const PangoFontDescription* pangoFontDescription() const { return m_description; }
+    const PangoFontDescription* layoutFontDescription() const { return m_layoutDescription; }
+    double layoutScale() const { return m_pointSize / kLayoutPointSize; }
 
     ~UIFont();
     UIFont(const UIFont&) = delete;
     UIFont& operator=(const UIFont&) = delete;
 
 private:
-    UIFont(std::string familyName, UIFontWeight weight, double pointSize, PangoFontDescription* description);
+    UIFont(std::string familyName, UIFontWeight weight, double pointSize);
 
     std::string m_familyName;
     UIFontWeight m_weight;
     double m_pointSize;
     PangoFontDescription* m_description;
+    PangoFontDescription* m_layoutDescription;
     double m_ascender = 0;
     double m_descender = 0;
     double m_leading = 0;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <variant>
 
 namespace {
 
@@ -189,17 +190,84 @@ TEST_F(MeasureTextTest, OptionsMayComeFromThePrototype)
     EXPECT_EQ(run(R"("lastLineWidth" in __viewHelpers.measureText(Object.create({ text: "a", fontSize: 16, maxWidth: 300, usePreciseWidth: true })))"), Value(true));
 }
 
+// Lengths past 2^21 points, which Pango's 32-bit units cannot hold, and
+// counts of lines that add up. A "w" of DejaVu Sans is 1675/2048 em, a space
+// 651/2048 em, and "word", kerned, 5034/2048 em.
+TEST_F(MeasureTextTest, HugeTextsAndFontsMeasureInFull)
+{
+    const double lineHeight = UIFont::systemFontOfSize(16)->lineHeight();
+    struct Case {
+        const char* name;
+        const char* options;
+        double width;
+        double height;
+        double lineCount;
+    };
+    const Case cases[] = {
+        { "one line of 50,000 words", R"({ text: "word ".repeat(50000), fontSize: 16, maxWidth: Infinity })",
+            pixelCeiling(50000 * 16.0 * (5034 + 651) / 2048 + 0.001), pixelCeiling(lineHeight + 0.001), 1 },
+        { "113,000 lines", R"({ text: "a\n".repeat(113000), fontSize: 16, maxWidth: 300 })",
+            pixelCeiling(16.0 * 1255 / 2048 + 0.001), pixelCeiling(113001 * lineHeight + 0.001), 113000 },
+        { "700 w at 4000 points", R"({ text: "w".repeat(700), fontSize: 4000, maxWidth: Infinity })",
+            pixelCeiling(700 * 4000.0 * 1675 / 2048 + 0.001), pixelCeiling(UIFont::systemFontOfSize(4000)->lineHeight() + 0.001), 1 },
+        { "700 w at 4000 points, three to a line", R"({ text: "w".repeat(700), fontSize: 4000, maxWidth: 10000 })",
+            pixelCeiling(3 * 4000.0 * 1675 / 2048 + 0.001), pixelCeiling(234 * UIFont::systemFontOfSize(4000)->lineHeight() + 0.001), 234 },
+    };
+    for (const auto& c : cases) {
+        const auto result = measure(c.options);
+        EXPECT_DOUBLE_EQ(result["width"].asNumber(), c.width) << c.name;
+        EXPECT_DOUBLE_EQ(result["height"].asNumber(), c.height) << c.name;
+        EXPECT_EQ(result["lineCount"], Value(c.lineCount)) << c.name;
+    }
+}
+
+TEST_F(MeasureTextTest, ManyLinesOfOneParagraphAddUp)
+{
+    // "word " 50,000 times in lines of as many words as fit, their spaces hanging.
+    const double word = 16.0 * 5034 / 2048;
+    const double space = 16.0 * 651 / 2048;
+    const double maxWidth = 300;
+    const int wordsPerLine = static_cast<int>((maxWidth + space) / (word + space));
+    const int lines = (50000 + wordsPerLine - 1) / wordsPerLine;
+    ASSERT_GT(lines, 5000);
+    const auto result = measure(R"({ text: "word ".repeat(50000), fontSize: 16, maxWidth: 300, usePreciseWidth: true })");
+    EXPECT_EQ(result["lineCount"], Value(lines));
+    EXPECT_DOUBLE_EQ(result["height"].asNumber(), pixelCeiling(lines * UIFont::systemFontOfSize(16)->lineHeight() + 0.001));
+    EXPECT_DOUBLE_EQ(result["width"].asNumber(), pixelCeiling(wordsPerLine * word + (wordsPerLine - 1) * space + 0.001));
+    // The last line ends the text: its space is measured.
+    const int lastWords = 50000 - (lines - 1) * wordsPerLine;
+    EXPECT_NEAR(result["lastLineWidth"].asNumber(), lastWords * (word + space), 1e-9);
+}
+
+TEST_F(MeasureTextTest, FontSizesAboveTheLimitAreRefused)
+{
+    const double big = field(R"({ text: "w", fontSize: 100000, maxWidth: Infinity, usePreciseWidth: true })", "lastLineWidth");
+    EXPECT_DOUBLE_EQ(big, 100000.0 * 1675 / 2048);
+    EXPECT_DOUBLE_EQ(field(R"({ text: "w", fontSize: 1000000, maxWidth: Infinity, usePreciseWidth: true })", "lastLineWidth"), 10 * big);
+
+    EXPECT_EQ(errorOf(R"(measureText({ text: "w", fontSize: 1000001, maxWidth: 300 }))"),
+        "RangeError: the font size of measureText must be at most 1000000 points, not 1000001");
+    EXPECT_EQ(errorOf(R"(measureText({ text: "", fontSize: Infinity, maxWidth: 300 }))"),
+        "RangeError: the font size of measureText must be at most 1000000 points, not Infinity");
+    Settings::shared().textSizeMultiplier = 2;
+    EXPECT_EQ(errorOf(R"(measureText({ text: "w", fontSize: 600000, maxWidth: 300 }))"),
+        "RangeError: the font size of measureText must be at most 1000000 points, not 1200000 (600000 at the user's text size)");
+    EXPECT_EQ(measure(R"({ text: "w", fontSize: 600000, maxWidth: 300, allowFontScaling: false })")["lineCount"], Value(1));
+}
+
 // What no JavaScript caller can pass: a missing text, an unusable font size.
 TEST(TextSizer, MissingTextGivesNothingAndAnUnusableFontTheEmptyResult)
 {
     TestEnvironment env;
     const TextSizer sizer;
-    EXPECT_FALSE(sizer.measure(std::nullopt, 300, 16, PreciseWidth::Reported, FontScaling::Allowed, std::nullopt, std::nullopt));
+    auto measure = [&](std::optional<std::string> text, std::optional<double> width, double fontSize) {
+        return sizer.measure(text, width, fontSize, PreciseWidth::Omitted, FontScaling::Allowed, std::nullopt, std::nullopt);
+    };
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(measure(std::nullopt, 300, 16)));
     const Value::Dictionary empty { { "height", 14 }, { "lastLineWidth", 0 }, { "lineCount", 0 }, { "width", 0 } };
-    for (double fontSize : { 0.0, -3.0, std::nan(""), HUGE_VAL })
-        EXPECT_EQ(Value(*sizer.measure("Hello", 300, fontSize, PreciseWidth::Omitted, FontScaling::Allowed, std::nullopt, std::nullopt)), Value(empty)) << fontSize;
-    EXPECT_EQ(Value(*sizer.measure("Hello", std::nullopt, 16, PreciseWidth::Omitted, FontScaling::Allowed, std::nullopt, std::nullopt)),
-        Value(*sizer.measure("Hello", HUGE_VAL, 16, PreciseWidth::Omitted, FontScaling::Allowed, std::nullopt, std::nullopt)));
+    for (double fontSize : { 0.0, -3.0, std::nan(""), -HUGE_VAL })
+        EXPECT_EQ(Value(std::get<Value::Dictionary>(measure("Hello", 300, fontSize))), Value(empty)) << fontSize;
+    EXPECT_EQ(Value(std::get<Value::Dictionary>(measure("Hello", std::nullopt, 16))), Value(std::get<Value::Dictionary>(measure("Hello", HUGE_VAL, 16))));
 }
 
 } // namespace

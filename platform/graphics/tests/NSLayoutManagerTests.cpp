@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+#include <hb.h>
 #include <pango/pango.h>
 
 #include <cmath>
@@ -78,6 +80,61 @@ struct TextLayout {
     std::shared_ptr<NSTextContainer> container;
     std::shared_ptr<NSLayoutManager> manager;
 };
+
+// Advances read from the installed font's file with HarfBuzz alone, at its
+// units per em: another engine's answer to what the text system measures.
+class FontFileAdvances {
+public:
+    explicit FontFileAdvances(const char* family)
+    {
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcChar8* file = nullptr;
+        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            hb_blob_t* blob = hb_blob_create_from_file(reinterpret_cast<const char*>(file));
+            hb_face_t* face = hb_face_create(blob, 0);
+            m_font = hb_font_create(face);
+            hb_face_destroy(face);
+            hb_blob_destroy(blob);
+        }
+        if (match)
+            FcPatternDestroy(match);
+        FcPatternDestroy(pattern);
+    }
+    ~FontFileAdvances() { hb_font_destroy(m_font); }
+
+    // Of the text shaped at `pointSize`, kerning included.
+    double of(std::string_view text, double pointSize) const
+    {
+        hb_buffer_t* buffer = hb_buffer_create();
+        hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, -1);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(m_font, buffer, nullptr, 0);
+        unsigned count = 0;
+        hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        double units = 0;
+        for (unsigned index = 0; index < count; ++index)
+            units += positions[index].x_advance;
+        hb_buffer_destroy(buffer);
+        return units * pointSize / hb_face_get_upem(hb_font_get_face(m_font));
+    }
+
+private:
+    hb_font_t* m_font = nullptr;
+};
+
+std::size_t utf16Length(std::string_view utf8)
+{
+    std::size_t length = 0;
+    for (unsigned char byte : utf8) {
+        if ((byte & 0xC0) != 0x80)
+            length += byte >= 0xF0 ? 2 : 1;
+    }
+    return length;
+}
 
 void expectStackedAndContiguous(const std::vector<Line>& lines, std::size_t glyphCount)
 {
@@ -168,6 +225,9 @@ TEST_F(NSLayoutManagerTest, LineBreaksEndLinesAndAFinalOneAddsTheExtraLineFragme
         { "abc\n", { { 0, 4 } }, true },
         { "a\n\nb", { { 0, 2 }, { 2, 1 }, { 3, 1 } }, false },
         { "a\r\nb", { { 0, 3 }, { 3, 1 } }, false },
+        { "a\rb", { { 0, 2 }, { 2, 1 } }, false },
+        { "a\xE2\x80\xA9" "b", { { 0, 2 }, { 2, 1 } }, false }, // U+2029, the paragraph separator
+        { "a\xE2\x80\xA8" "b", { { 0, 2 }, { 2, 1 } }, false }, // U+2028, the line separator
         { "ab\n\n", { { 0, 3 }, { 3, 1 } }, true },
         { "\n", { { 0, 1 } }, true },
         { "", {}, true },
@@ -401,4 +461,107 @@ TEST_F(NSLayoutManagerTest, OddInputIsHandledQuietly)
     EXPECT_EQ(empty->numberOfGlyphs(), 0u);
     EXPECT_EQ(empty->usedRectForTextContainer(nullptr), CGRectZero);
     EXPECT_EQ(empty->lineFragmentRectForGlyphAtIndex(0), CGRectZero);
+}
+
+// Line breaks that follow from the glyph widths alone. A "w" of DejaVu Sans is
+// 1675/2048 em and a space 651/2048 em.
+TEST_F(NSLayoutManagerTest, LinesBreakWhereTheGlyphWidthsSayWithoutHyphensAndWithSpacesHanging)
+{
+    const FontFileAdvances advances("DejaVu Sans");
+    const double w = advances.of("w", 16);
+    const double space = advances.of(" ", 16);
+    const double word = advances.of("word", 16);
+    ASSERT_DOUBLE_EQ(w, 16.0 * 1675 / 2048);
+    ASSERT_DOUBLE_EQ(space, 16.0 * 651 / 2048);
+    const std::string ws(70, 'w');
+    const std::string longWord = "a " + std::string(20, 'w');
+    const std::string wideSpaces = "a" + std::string(100, ' ') + "b";
+    // Longer than HarfBuzz is given at once.
+    std::vector<std::string> longWordLines(1428, std::string(7, 'w'));
+    longWordLines.push_back(std::string(4, 'w'));
+
+    struct Case {
+        std::string text;
+        double width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // Seven fit in 93 points, eight do not; no hyphen takes a place.
+        { ws, 93, std::vector<std::string>(10, std::string(7, 'w')) },
+        { std::string(10000, 'w'), 93, longWordLines },
+        // The run of spaces hangs past the edge; "b" wraps.
+        { wideSpaces, 50, { "a" + std::string(100, ' '), "b" } },
+        { "word     word     word     word", word + 4 * space, { "word     ", "word     ", "word     ", "word" } },
+        { "word word", word + 0.5 * space, { "word ", "word" } },
+        // A word too long for a line starts a line of its own, then breaks between letters.
+        { longWord, 7.5 * w, { "a ", std::string(7, 'w'), std::string(7, 'w'), std::string(6, 'w') } },
+        // Exactly full lines.
+        { std::string(6, 'w'), 3 * w, { "www", "www" } },
+        { "   lead", 1000, { "   lead" } },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(testing::PrintToString(entry.text) + " in " + std::to_string(entry.width));
+        TextLayout layout(entry.text, entry.width, UIFont::systemFontOfSize(16));
+        const auto lines = layout.lines();
+        std::vector<std::string> texts;
+        for (const auto& line : lines)
+            texts.push_back(layout.textOf(line.glyphRange));
+        EXPECT_EQ(texts, entry.lines);
+        EXPECT_EQ(layout.lineCount(), entry.lines.size());
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            std::string measured = texts[index];
+            // Spaces at a wrap hang and are not measured.
+            if (index + 1 < lines.size())
+                measured.erase(measured.find_last_not_of(' ') + 1);
+            EXPECT_NEAR(lines[index].usedRect.size.width, advances.of(measured, 16), 1e-9) << index;
+        }
+    }
+}
+
+// Pango's own layout, without hyphens, breaks ordinary text where the text
+// system does and measures its lines the same, whatever the fonts.
+TEST_F(NSLayoutManagerTest, OrdinaryTextLaysOutAsPangoLaysItOut)
+{
+    const std::string texts[] = {
+        kParagraph,
+        std::string(kParagraph) + " \xF0\x9F\x98\x80 with an emoji \xF0\x9F\x98\x80\xF0\x9F\x98\x80 and two.",
+    };
+    for (const auto& text : texts) {
+        for (double width : { 120.0, 300.0, 1000.0 }) {
+            SCOPED_TRACE(text + " in " + std::to_string(width));
+            TextLayout layout(text, width);
+            const auto lines = layout.lines();
+            std::vector<Line> pango;
+            UIFont::withPangoContext([&](PangoContext* context) {
+                PangoLayout* reference = pango_layout_new(context);
+                pango_layout_set_font_description(reference, font->pangoFontDescription());
+                pango_layout_set_text(reference, text.data(), static_cast<int>(text.size()));
+                pango_layout_set_width(reference, static_cast<int>(width * PANGO_SCALE));
+                pango_layout_set_wrap(reference, PANGO_WRAP_WORD_CHAR);
+                PangoAttrList* attributes = pango_attr_list_new();
+                pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+                pango_layout_set_attributes(reference, attributes);
+                pango_attr_list_unref(attributes);
+                PangoLayoutIter* iter = pango_layout_get_iter(reference);
+                do {
+                    PangoRectangle logical;
+                    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+                    const auto start = static_cast<std::size_t>(pango_layout_iter_get_index(iter));
+                    pango.push_back({ CGRectMake(0, logical.y / double(PANGO_SCALE), 0, logical.height / double(PANGO_SCALE)),
+                        CGRectMake(0, 0, logical.width / double(PANGO_SCALE), 0), NSMakeRange(utf16Length(text.substr(0, start)), 0) });
+                } while (pango_layout_iter_next_line(iter));
+                pango_layout_iter_free(iter);
+                g_object_unref(reference);
+            });
+            ASSERT_EQ(lines.size(), pango.size());
+
+            for (std::size_t index = 0; index < lines.size(); ++index) {
+                // Pango rounds each advance at the size to its units.
+                EXPECT_EQ(lines[index].glyphRange.location, pango[index].glyphRange.location) << index;
+                EXPECT_NEAR(lines[index].usedRect.size.width, pango[index].usedRect.size.width, 0.05) << index;
+                EXPECT_NEAR(lines[index].rect.origin.y, pango[index].rect.origin.y, 0.01) << index;
+                EXPECT_NEAR(lines[index].rect.size.height, pango[index].rect.size.height, 0.01) << index;
+            }
+        }
+    }
 }

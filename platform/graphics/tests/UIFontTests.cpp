@@ -38,6 +38,11 @@ TEST_F(UIFontTest, MetricsScaleWithThePointSize)
     EXPECT_NEAR(large->lineHeight(), 3 * small->lineHeight(), 1e-3);
     EXPECT_NEAR(large->ascender(), 3 * small->ascender(), 1e-3);
     EXPECT_NEAR(large->descender(), 3 * small->descender(), 1e-3);
+
+    auto huge = UIFont::systemFontOfSize(UIFont::kMaximumPointSize);
+    ASSERT_TRUE(huge);
+    EXPECT_DOUBLE_EQ(huge->ascender(), UIFont::kMaximumPointSize * 1901 / 2048);
+    EXPECT_DOUBLE_EQ(huge->descender(), -UIFont::kMaximumPointSize * 483 / 2048);
 }
 
 TEST_F(UIFontTest, InstalledFamiliesAreFoundWhateverTheirCase)
