@@ -90,6 +90,12 @@ const std::map<std::string, Setter>& setters()
         { "has_haptics", flag(&Settings::hasHaptics) },
         { "has_private_icon_setter", flag(&Settings::hasPrivateIconSetter) },
         { "text_size_multiplier", number(&Settings::textSizeMultiplier) },
+        { "location_accuracy", [](Settings& s, const std::string& v) {
+             if (v != "full" && v != "reduced")
+                 return false;
+             s.reducedLocationAccuracy = v == "reduced";
+             return true;
+         } },
         { "alternate_icon_names", [](Settings& s, const std::string& v) { s.alternateIconNames = splitList(v); return true; } },
         { "installed_url_schemes", [](Settings& s, const std::string& v) {
              auto items = splitList(v);

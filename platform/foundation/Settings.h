@@ -29,6 +29,8 @@ struct Settings {
     bool hasPrivateIconSetter = true;
     // The user's accessibility text-size multiplier.
     double textSizeMultiplier = 1.0;
+    // Whether the user allowed only approximate locations.
+    bool reducedLocationAccuracy = false;
 
     // What the app bundle declares.
     std::vector<std::string> alternateIconNames = { "Dark", "Classic" };
