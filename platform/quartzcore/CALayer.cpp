@@ -1,6 +1,11 @@
 #include "platform/quartzcore/CALayer.h"
 
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/Fatal.h"
+#include "platform/quartzcore/CATransaction.h"
+#include "platform/quartzcore/LayerAnimator.h"
 
 #include <algorithm>
 #include <array>
@@ -176,6 +181,8 @@ void CALayer::removeFromSuperlayer()
     if (!superlayer)
         return;
     auto self = shared_from_this(); // the superlayer may hold the last reference
+    if (Environment::isInstalled())
+        LayerAnimator::current().layerLeftTree(*this);
     auto& siblings = superlayer->m_sublayers;
     siblings.erase(std::find(siblings.begin(), siblings.end(), self));
     m_superlayer.reset();
@@ -266,4 +273,150 @@ CGRect CALayer::convertRect(CGRect rect, const std::shared_ptr<CALayer>& toLayer
 CGRect CALayer::convertRectFrom(CGRect rect, const std::shared_ptr<CALayer>& fromLayer) const
 {
     return convert(rect, fromLayer ? *fromLayer : *root(), *this);
+}
+
+struct CALayer::AddedAnimation {
+    std::string key;
+    std::shared_ptr<CAAnimation> animation;
+    TimePoint begin;
+    TimePoint end;
+    double duration;
+    bool started = false;
+    bool ended = false;
+    // Released when the animation ends, so that the transactions it was
+    // added in can complete.
+    std::vector<std::shared_ptr<void>> transactions;
+
+    bool fillsForwards() const
+    {
+        const auto mode = animation->fillMode();
+        return mode == CAAnimation::FillMode::Forwards || mode == CAAnimation::FillMode::Both;
+    }
+};
+
+void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const std::string& key)
+{
+    assertMainThread("CALayer::addAnimation");
+    if (!animation)
+        return;
+    auto added = std::make_shared<AddedAnimation>();
+    added->key = key;
+    added->animation = animation->copy();
+    added->duration = animation->duration() > 0 ? animation->duration() : CATransaction::animationDuration();
+    added->begin = animation->beginTime() != 0 ? TimePoint(durationFromSeconds(animation->beginTime())) : Clock::current().now();
+    added->end = saturatingAdd(added->begin, durationFromSeconds(added->duration));
+    added->transactions = CATransaction::holdsForAddedAnimation();
+    if (!key.empty())
+        removeAnimationForKey(key);
+    m_animations.push_back(std::move(added));
+    needsCommit();
+}
+
+std::shared_ptr<CAAnimation> CALayer::animationForKey(const std::string& key) const
+{
+    auto found = std::find_if(m_animations.begin(), m_animations.end(), [&](const auto& added) { return !key.empty() && added->key == key; });
+    return found == m_animations.end() ? nullptr : (*found)->animation;
+}
+
+void CALayer::removeAnimationForKey(const std::string& key)
+{
+    assertMainThread("CALayer::removeAnimationForKey");
+    std::vector<std::shared_ptr<AddedAnimation>> removed;
+    std::erase_if(m_animations, [&](const auto& added) {
+        if (key.empty() || added->key != key)
+            return false;
+        removed.push_back(added);
+        return true;
+    });
+    stopAnimations(std::move(removed));
+}
+
+void CALayer::removeAllAnimations()
+{
+    assertMainThread("CALayer::removeAllAnimations");
+    stopAnimations(std::exchange(m_animations, {}));
+}
+
+void CALayer::stopAnimations(std::vector<std::shared_ptr<AddedAnimation>> removed)
+{
+    if (removed.empty())
+        return;
+    auto self = shared_from_this(); // a delegate may release the layer
+    needsCommit();
+    for (const auto& added : removed) {
+        added->transactions.clear();
+        if (std::exchange(added->ended, true))
+            continue;
+        if (auto delegate = added->animation->delegate())
+            delegate->animationDidStop(*added->animation, false);
+    }
+}
+
+std::vector<std::string> CALayer::animationKeys() const
+{
+    std::vector<std::string> keys;
+    for (const auto& added : m_animations)
+        if (!added->key.empty())
+            keys.push_back(added->key);
+    return keys;
+}
+
+void CALayer::needsCommit()
+{
+    m_needsCommit = true;
+    LayerAnimator::current().layerNeedsFrame(shared_from_this());
+}
+
+bool CALayer::needsFrames() const
+{
+    return m_needsCommit || std::any_of(m_animations.begin(), m_animations.end(), [](const auto& added) { return !added->ended; });
+}
+
+void CALayer::commitFrame(TimePoint time)
+{
+    auto self = shared_from_this(); // a delegate may release the layer
+    m_needsCommit = false;
+    AnimatedValues values { m_position, m_bounds, m_opacity, m_transform, 1, m_backgroundColor };
+    std::vector<std::shared_ptr<AddedAnimation>> started, finished;
+    for (const auto& added : m_animations) {
+        if (!added->started && time >= added->begin) {
+            added->started = true;
+            started.push_back(added);
+        }
+        if (!added->ended && time >= added->end) {
+            added->ended = true;
+            added->transactions.clear();
+            finished.push_back(added);
+        }
+        // One removed on completion shows nothing on its last frame, as on the frames after.
+        if (added->ended && (!added->fillsForwards() || added->animation->isRemovedOnCompletion()))
+            continue;
+        const double local = added->ended ? added->duration : toSeconds(time - added->begin);
+        added->animation->applyAt(local, added->duration, values);
+    }
+    std::erase_if(m_animations, [](const auto& added) { return added->ended && added->animation->isRemovedOnCompletion(); });
+    m_presented = values;
+    for (const auto& added : started)
+        if (auto delegate = added->animation->delegate())
+            delegate->animationDidStart(*added->animation);
+    for (const auto& added : finished)
+        if (auto delegate = added->animation->delegate())
+            delegate->animationDidStop(*added->animation, true);
+}
+
+std::shared_ptr<CALayer> CALayer::presentationLayer() const
+{
+    auto copy = create();
+    copy->m_position = m_presented.isSet("position") ? m_presented.position : m_position;
+    copy->m_bounds = m_presented.isSet("bounds") ? m_presented.bounds : m_bounds;
+    copy->m_opacity = m_presented.isSet("opacity") ? m_presented.opacity : m_opacity;
+    copy->m_transform = m_presented.isSet("transform") ? m_presented.transform : m_transform;
+    if (m_presented.isSet("transform.scale"))
+        copy->m_transform = CATransform3DScale(copy->m_transform, m_presented.scale, m_presented.scale, m_presented.scale);
+    copy->m_backgroundColor = m_presented.isSet("backgroundColor") ? m_presented.backgroundColor : m_backgroundColor;
+    copy->m_anchorPoint = m_anchorPoint;
+    copy->m_hidden = m_hidden;
+    copy->m_zPosition = m_zPosition;
+    copy->m_masksToBounds = m_masksToBounds;
+    return copy;
 }

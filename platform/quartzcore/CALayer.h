@@ -1,12 +1,15 @@
 #pragma once
 
 #include "platform/foundation/KeyValueObserving.h"
+#include "platform/foundation/Time.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/quartzcore/CAAnimation.h"
 #include "platform/quartzcore/CATransform3D.h"
 #include "platform/quartzcore/RGBAColor.h"
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // A node of the layer tree. Geometry follows Core Animation: `position` is
@@ -17,6 +20,13 @@
 // "position" and "bounds" are observable: a change posts the old and new value
 // (std::any holding CGPoint or CGRect), and only when the value really changed.
 // Layers are not thread-safe; those of views are used on the main thread only.
+//
+// Animations added to a layer are copied, kept in the order added and
+// evaluated on the display frames of the main run loop into what
+// presentationLayer() answers; the model values never change by them. A
+// layer that leaves the tree (removed from its superlayer, or moved) loses
+// its animations and those of its sublayers, as unfinished; a released
+// layer's animations end without telling their delegates.
 class CALayer : public KeyValueObservable, public std::enable_shared_from_this<CALayer> {
 public:
     static std::shared_ptr<CALayer> create();
@@ -70,6 +80,28 @@ public:
     CGRect convertRect(CGRect rect, const std::shared_ptr<CALayer>& toLayer) const;
     CGRect convertRectFrom(CGRect rect, const std::shared_ptr<CALayer>& fromLayer) const;
 
+    // A non-empty key replaces the animation added under the same key, which
+    // stops unfinished; an empty key adds one that no key reaches. A duration
+    // of 0 becomes the transaction's and a begin time of 0 the current time.
+    void addAnimation(const std::shared_ptr<CAAnimation>& animation, const std::string& key = {});
+    std::shared_ptr<CAAnimation> animationForKey(const std::string& key) const;
+    void removeAnimationForKey(const std::string& key);
+    void removeAllAnimations();
+    // In the order added.
+    std::vector<std::string> animationKeys() const;
+
+    // A copy of this layer (without sublayers) with what the last display
+    // frame showed: the model values, with those of animated key paths as the
+    // animations made them. "transform.scale" scales the transform uniformly
+    // on top of the model (or animated) transform.
+    std::shared_ptr<CALayer> presentationLayer() const;
+
+    // For the animator: evaluates the animations at a frame's time, ends those
+    // that are over and tells the delegates.
+    void commitFrame(TimePoint time);
+    bool needsFrames() const;
+    bool hasAnimations() const { return !m_animations.empty() || m_needsCommit; }
+
 protected:
     CALayer();
 
@@ -84,6 +116,9 @@ private:
     static CGPoint convert(CGPoint point, const CALayer& from, const CALayer& to);
     static CGRect convert(CGRect rect, const CALayer& from, const CALayer& to);
     std::shared_ptr<const CALayer> root() const;
+    struct AddedAnimation;
+    void stopAnimations(std::vector<std::shared_ptr<AddedAnimation>> removed);
+    void needsCommit();
 
     CGPoint m_position;
     CGRect m_bounds;
@@ -96,4 +131,7 @@ private:
     bool m_masksToBounds = false;
     std::vector<std::shared_ptr<CALayer>> m_sublayers;
     std::weak_ptr<CALayer> m_superlayer;
+    std::vector<std::shared_ptr<AddedAnimation>> m_animations;
+    AnimatedValues m_presented;
+    bool m_needsCommit = false;
 };
