@@ -81,6 +81,7 @@ const std::map<std::string, Setter>& setters()
         { "app_store_id", text(&Settings::appStoreId) },
         { "support_email", text(&Settings::supportEmail) },
         { "bundle_url", text(&Settings::bundleURL) },
+        { "device_identification_endpoint", text(&Settings::deviceIdentificationEndpoint) },
         { "screen_width", number(&Settings::screenWidth) },
         { "screen_height", number(&Settings::screenHeight) },
         { "screen_scale", number(&Settings::screenScale) },

@@ -16,6 +16,8 @@ struct Settings {
     // Where the update client says the current bundle is; empty means the
     // sample bundle kept with the sources.
     std::string bundleURL;
+    // Where the device-identification client sends its visitor requests.
+    std::string deviceIdentificationEndpoint = "https://identify.brindlow.app/v1/visitor";
 
     // The device.
     double screenWidth = 390;

@@ -83,11 +83,19 @@ size_t appendBody(char* data, size_t size, size_t count, void* target)
     return length;
 }
 
+bool isHeaderText(const std::string& text)
+{
+    return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
 struct EasyCleanup {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 struct MultiCleanup {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListCleanup {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
 } // namespace
@@ -164,6 +172,17 @@ NSURLSessionResult NSURLSessionDataTask::download()
     std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
     if (!multi || !easy)
         return failure("cannot start a download");
+    std::unique_ptr<curl_slist, ListCleanup> headerFields;
+    for (const auto& [name, value] : m_request.HTTPHeaderFields) {
+        if (name.empty() || name.find(':') != std::string::npos || !isHeaderText(name) || !isHeaderText(value))
+            return failure("refusing the header field \"" + (isHeaderText(name) ? name : std::string("(unprintable)")) + "\": a field name is a word without a colon, and neither name nor value may hold a line break");
+        // "Name;" is how libcurl sends a field with an empty value.
+        curl_slist* list = curl_slist_append(headerFields.get(), (value.empty() ? name + ";" : name + ": " + value).c_str());
+        if (!list)
+            return failure("cannot start a download");
+        headerFields.release(); // now the head of `list`
+        headerFields.reset(list);
+    }
 
     Sink sink { {}, m_request.maximumBodySize };
     char errorText[CURL_ERROR_SIZE] = {};
@@ -177,6 +196,14 @@ NSURLSessionResult NSURLSessionDataTask::download()
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headerFields.get());
+    if (m_request.HTTPMethod != "GET") {
+        curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_request.HTTPBody.size()));
+        curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, m_request.HTTPBody.data());
+        // A custom method would also be used for the requests of redirects, so POST is left to libcurl.
+        if (m_request.HTTPMethod != "POST")
+            curl_easy_setopt(easy.get(), CURLOPT_CUSTOMREQUEST, m_request.HTTPMethod.c_str());
+    }
     curl_multi_add_handle(multi.get(), easy.get());
     {
         std::lock_guard lock(m_mutex);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 class DispatchQueue;
 
@@ -31,6 +33,12 @@ struct NSURLRequest {
     // Seconds on the host clock from resume() to the completion; infinity for none.
     double timeoutInterval = kDefaultTimeoutInterval;
     size_t maximumBodySize = kDefaultMaximumBodySize;
+    // For http and https. A field whose name or value holds a line break or a
+    // NUL fails the task unsent: it would let one field write others.
+    std::string HTTPMethod = "GET";
+    std::vector<std::pair<std::string, std::string>> HTTPHeaderFields;
+    // Sent with any method but GET.
+    std::string HTTPBody;
 };
 
 // How a data task ended. `error` is empty on success; an HTTP status of 400

@@ -2,9 +2,35 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+
+// Holds a server's handlers back until the test opens it. Open it before the
+// server stops: the server waits for its handlers to return.
+class Gate {
+public:
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
 
 // An HTTP server on a free port of 127.0.0.1, serving the routes set up
 // before it starts; unknown paths answer 404.

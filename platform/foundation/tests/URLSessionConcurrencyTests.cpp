@@ -8,10 +8,9 @@
 
 #include <unistd.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 
 namespace {
 
@@ -20,29 +19,6 @@ constexpr URLSchemePolicy kLoopbackHTTP { URLSchemePolicy::FileURLs::Accepted, U
 constexpr URLSchemePolicy kAnyHTTP { URLSchemePolicy::FileURLs::Refused, URLSchemePolicy::PlainHTTP::Accepted };
 
 const std::string kLarge(256 << 10, 'x');
-
-// Holds the server's handlers back until the test opens it.
-class Gate {
-public:
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 // Every completion a task made; read on the test's thread once the queues are idle.
 struct Outcome {
@@ -124,6 +100,9 @@ protected:
             response.status = 404;
             response.set_content("no such page", "text/plain");
         });
+        routes.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.get_header_value("X-Token") + "|" + request.body, "text/plain");
+        });
         routes.Get("/redirect", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/hello"); });
         routes.Get("/stalled", [this](const httplib::Request&, httplib::Response& response) {
             stalled.wait();
@@ -158,6 +137,45 @@ TEST_F(URLSessionTest, AnErrorStatusFailsAndKeepsTheBody)
     EXPECT_EQ(result.error, "HTTP status 404");
     EXPECT_EQ(result.statusCode, 404);
     EXPECT_EQ(result.data, "no such page");
+}
+
+TEST_F(URLSessionTest, PostsTheBodyWithTheHeaderFields)
+{
+    auto post = request(server.url("/echo"));
+    post.HTTPMethod = "POST";
+    post.HTTPHeaderFields = { { "X-Token", "t0k" } };
+    post.HTTPBody = std::string("a\0b", 3);
+    const auto result = load(post);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.data, std::string("t0k|a\0b", 7));
+}
+
+TEST_F(URLSessionTest, AHeaderFieldThatCouldWriteOthersFailsUnsent)
+{
+    std::atomic<int> posts = 0;
+    LoopbackHTTPServer counting([&posts](httplib::Server& routes) {
+        routes.Post("/count", [&posts](const httplib::Request&, httplib::Response&) { ++posts; });
+    });
+    const std::pair<std::string, std::string> fields[] = {
+        { "X-Token", "t0k\r\nX-Admin: yes" },
+        { "X-Token", "t0k\nX-Admin: yes" },
+        { "X-Token", std::string("t0k\0", 4) },
+        { "X-Token\r\nX-Admin", "yes" },
+        { "X-Admin: yes\r\nX-Token", "" },
+        { "X-Token:", "t0k" },
+        { "", "t0k" },
+    };
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.first + " = " + field.second);
+        auto post = request(counting.url("/count"));
+        post.HTTPMethod = "POST";
+        post.HTTPHeaderFields = { field };
+        const auto result = load(post);
+        EXPECT_TRUE(result.error.starts_with("refusing the header field")) << result.error;
+        EXPECT_EQ(result.error.find("t0k"), std::string::npos) << "a value is never shown";
+        EXPECT_EQ(result.statusCode, 0);
+    }
+    EXPECT_EQ(posts, 0);
 }
 
 TEST_F(URLSessionTest, RedirectsGoToHTTPOnlyWhenThePolicyTakesHTTPFromAnyHost)
