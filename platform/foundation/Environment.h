@@ -38,7 +38,6 @@ public:
     static std::shared_ptr<Environment> install(std::shared_ptr<Environment> environment);
 
     Clock& clock() const { return *m_clock; }
-    const std::shared_ptr<Clock>& sharedClock() const { return m_clock; }
     const std::shared_ptr<DispatchRuntime>& dispatchRuntime() const { return m_dispatch; }
     const std::shared_ptr<DispatchQueue>& mainQueue() const { return m_mainQueue; }
     const std::shared_ptr<DispatchQueue>& globalQueue() const { return m_globalQueue; }

@@ -30,11 +30,6 @@ TestEnvironment::~TestEnvironment()
     s_current = nullptr;
 }
 
-TestEnvironment* TestEnvironment::current()
-{
-    return s_current;
-}
-
 void TestEnvironment::runUntilIdle()
 {
     for (;;) {

@@ -20,15 +20,12 @@ public:
     TestEnvironment(const TestEnvironment&) = delete;
     TestEnvironment& operator=(const TestEnvironment&) = delete;
 
-    static TestEnvironment* current();
-
     void advance(double seconds);
     void advance(Duration duration);
     void runUntilIdle();
     // Seconds of virtual time.
     double now() const;
     VirtualClock& clock() { return *m_clock; }
-    Environment& environment() { return *m_environment; }
 
 private:
     std::shared_ptr<VirtualClock> m_clock;
