@@ -7,6 +7,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/WeakBind.h"
+#include "platform/uikit/UITextEffectsWindow.h"
+#include "platform/uikit/UITextInput.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/uikit/UIWindowScene.h"
 
@@ -141,6 +143,8 @@ void UIApplication::forgetWindow(const UIWindow* window)
 
 void UIApplication::makeKey(const UIWindow& window)
 {
+    if (!window.canBecomeKeyWindow())
+        return;
     for (const auto& weakWindow : m_windows)
         if (auto living = weakWindow.lock())
             living->m_isKey = living.get() == &window;
@@ -150,12 +154,50 @@ void UIApplication::passKeyStatusOn(UIWindow& leaving)
 {
     std::shared_ptr<UIWindow> next;
     for (const auto& window : windows()) {
-        if (window.get() != &leaving && !window->isHidden())
+        if (window.get() != &leaving && !window->isHidden() && window->canBecomeKeyWindow())
             next = window; // the frontmost wins
     }
     leaving.m_isKey = false;
     if (next)
         next->m_isKey = true;
+}
+
+bool UIApplication::isKeyboardVisible() const
+{
+    assertMainThread("UIApplication::isKeyboardVisible");
+    return m_keyboardVisible;
+}
+
+UIApplication::FocusChange::FocusChange()
+    : m_application(sharedApplication())
+{
+    ++m_application->m_focusChanges;
+}
+
+UIApplication::FocusChange::~FocusChange()
+{
+    --m_application->m_focusChanges;
+    m_application->updateKeyboard();
+}
+
+void UIApplication::updateKeyboard()
+{
+    if (m_focusChanges > 0)
+        return;
+    const bool visible = std::any_of(m_windows.begin(), m_windows.end(), [](const auto& weakWindow) {
+        auto window = weakWindow.lock();
+        return window && dynamic_cast<UITextInput*>(window->m_firstResponder.lock().get());
+    });
+    if (visible == m_keyboardVisible)
+        return;
+    m_keyboardVisible = visible;
+    if (!m_textEffectsWindow) {
+        m_textEffectsWindow = UITextEffectsWindow::create();
+        m_remoteKeyboardWindow = UIRemoteKeyboardWindow::create();
+    }
+    // Copies: observers of a window becoming visible run in between.
+    for (const auto& window : { m_textEffectsWindow, m_remoteKeyboardWindow })
+        window->setHidden(!visible);
 }
 
 bool UIApplication::canOpenURL(const NSURL& url) const

@@ -59,6 +59,12 @@ public:
     // they last became visible.
     std::vector<std::shared_ptr<UIWindow>> windows() const;
     std::shared_ptr<UIWindow> keyWindow() const;
+    // Whether the keyboard is up: while a text input is the first responder
+    // of a window. The first time it comes up the application adds the
+    // keyboard's two windows (UITextEffectsWindow just above normal windows,
+    // UIRemoteKeyboardWindow above all) and keeps them for its life, as the
+    // platform does: visible while the keyboard is up, hidden while it is down.
+    bool isKeyboardVisible() const;
     std::vector<std::shared_ptr<UIWindowScene>> connectedScenes() const;
     UIApplicationState applicationState() const { return m_state; }
 
@@ -107,7 +113,21 @@ public:
     UIApplication() = default;
 
 private:
+    friend class UIResponder;
     friend class UIWindow;
+
+    // Holds keyboard changes back until the outermost focus change ends, so
+    // that focus moving from one text input to another keeps the keyboard up.
+    class FocusChange {
+    public:
+        FocusChange();
+        ~FocusChange();
+        FocusChange(const FocusChange&) = delete;
+        FocusChange& operator=(const FocusChange&) = delete;
+
+    private:
+        std::shared_ptr<UIApplication> m_application;
+    };
     friend int UIApplicationMain(int argc, char** argv, const std::string& principalClassName, const std::string& delegateClassName);
 
     // The shared application if there is one; never makes one, from any thread.
@@ -117,12 +137,18 @@ private:
     void makeKey(const UIWindow& window);
     // Key status goes to the frontmost other visible window, if any.
     void passKeyStatusOn(UIWindow& leaving);
+    // Brings the keyboard up or down to match the windows' first responders.
+    void updateKeyboard();
     void setSceneState(UISceneActivationState state);
     void notify(void (UIApplicationDelegate::*method)(UIApplication&), const char* notification);
 
     std::shared_ptr<UIApplicationDelegate> m_delegate;
     std::vector<std::weak_ptr<UIWindow>> m_windows;
     std::weak_ptr<UIWindow> m_keyWindow;
+    std::shared_ptr<UIWindow> m_textEffectsWindow;
+    std::shared_ptr<UIWindow> m_remoteKeyboardWindow;
+    bool m_keyboardVisible = false;
+    int m_focusChanges = 0;
     std::vector<std::shared_ptr<UIWindowScene>> m_scenes;
     UIApplicationState m_state = UIApplicationState::Inactive;
     bool m_launched = false;

@@ -1,6 +1,7 @@
 #include "platform/uikit/UIResponder.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
 
 bool UIResponder::becomeFirstResponder()
@@ -13,6 +14,7 @@ bool UIResponder::becomeFirstResponder()
     auto window = responderWindow();
     if (!window)
         return false;
+    UIApplication::FocusChange change;
     if (auto current = window->m_firstResponder.lock(); current && !current->resignFirstResponder())
         return false;
     window->m_firstResponder = weak_from_this();
@@ -22,6 +24,7 @@ bool UIResponder::becomeFirstResponder()
 bool UIResponder::resignFirstResponder()
 {
     assertMainThread("UIResponder::resignFirstResponder");
+    UIApplication::FocusChange change;
     if (auto window = responderWindow(); window && window->m_firstResponder.lock().get() == this)
         window->m_firstResponder.reset();
     return true;

@@ -65,6 +65,7 @@ UIWindow::~UIWindow()
     if (m_isKey)
         application->passKeyStatusOn(*this);
     application->forgetWindow(this);
+    application->updateKeyboard(); // the first responder goes with the window
 }
 
 std::shared_ptr<UIWindow> UIWindow::window() const

@@ -37,8 +37,10 @@ public:
     void setRootViewController(std::shared_ptr<UIViewController> controller);
 
     void makeKeyAndVisible();
+    // Does nothing for a window that cannot become key.
     void makeKeyWindow();
     bool isKeyWindow() const { return m_isKey; }
+    virtual bool canBecomeKeyWindow() const { return true; }
     void setHidden(bool hidden) override;
 
     double windowLevel() const { return m_windowLevel; }
