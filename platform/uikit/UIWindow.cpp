@@ -169,6 +169,29 @@ void UIWindow::setWindowScene(const std::shared_ptr<UIWindowScene>& scene)
     m_windowScene = scene;
 }
 
+namespace {
+
+// Layers of different trees meet in the space their roots are positioned in,
+// which for windows is the screen; a lone layer at the origin is that space.
+std::shared_ptr<CALayer> layerOrScreen(const std::shared_ptr<UIWindow>& window)
+{
+    return window ? window->layer() : CALayer::create();
+}
+
+} // namespace
+
+CGPoint UIWindow::convertPointToWindow(CGPoint point, const std::shared_ptr<UIWindow>& window) const
+{
+    assertMainThread("UIWindow::convertPointToWindow");
+    return layer()->convertPoint(point, layerOrScreen(window));
+}
+
+CGPoint UIWindow::convertPointFromWindow(CGPoint point, const std::shared_ptr<UIWindow>& window) const
+{
+    assertMainThread("UIWindow::convertPointFromWindow");
+    return layer()->convertPointFrom(point, layerOrScreen(window));
+}
+
 void UIWindow::layoutSubviews()
 {
     UIView::layoutSubviews();

@@ -58,6 +58,12 @@ public:
     std::shared_ptr<UIWindowScene> windowScene() const { return m_windowScene.lock(); }
     void setWindowScene(const std::shared_ptr<UIWindowScene>& scene);
 
+    // Between this window's coordinates and another window's. Windows sit on
+    // the screen at their frames; a null window stands for the screen.
+    // Views of different windows convert through the screen the same way.
+    CGPoint convertPointToWindow(CGPoint point, const std::shared_ptr<UIWindow>& window) const;
+    CGPoint convertPointFromWindow(CGPoint point, const std::shared_ptr<UIWindow>& window) const;
+
     void layoutSubviews() override;
 
 protected:

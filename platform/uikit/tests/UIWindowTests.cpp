@@ -182,3 +182,40 @@ TEST(UIWindowScene, WindowsMadeForTheSceneAreScreenSized)
     window->makeKeyAndVisible();
     EXPECT_EQ(scene->keyWindow(), window);
 }
+
+TEST(UIWindow, ConvertsPointsBetweenWindowsAndTheScreen)
+{
+    TestEnvironment env;
+    auto first = UIWindow::create(CGRectMake(10, 20, 100, 100));
+    auto second = UIWindow::create(CGRectMake(200, 300, 50, 50));
+    second->setTransform(CGAffineTransformMakeScale(2, 2)); // about its centre, (225, 325) on screen
+    auto inFirst = UIView::create(CGRectMake(5, 5, 10, 10));
+    auto inSecond = UIView::create(CGRectZero);
+    first->addSubview(inFirst);
+    second->addSubview(inSecond);
+    std::shared_ptr<UIWindow> screen;
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<UIWindow> from;
+        std::shared_ptr<UIWindow> to;
+        CGPoint point;
+        CGPoint expected;
+    };
+    const Case cases[] = {
+        { "to the screen", first, screen, { 5, 5 }, { 15, 25 } },
+        { "a transformed window to the screen", second, screen, { 25, 25 }, { 225, 325 } },
+        { "between windows", first, second, { 5, 5 }, { -80, -125 } },
+        { "to itself", first, first, { 5, 5 }, { 5, 5 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.from->convertPointToWindow(c.point, c.to), c.expected);
+        EXPECT_EQ(c.from->convertPointFromWindow(c.expected, c.to), c.point);
+        if (c.to) {
+            EXPECT_EQ(c.to->convertPointFromWindow(c.point, c.from), c.expected) << "either window can convert";
+        }
+    }
+    EXPECT_EQ(inFirst->convertPoint(CGPointZero, inSecond), first->convertPointToWindow({ 5, 5 }, second))
+        << "views of different windows convert the same way";
+}
