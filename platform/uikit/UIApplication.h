@@ -115,6 +115,7 @@ public:
 private:
     friend class UIResponder;
     friend class UIWindow;
+    friend int UIApplicationMain(int argc, char** argv, const std::string& principalClassName, const std::string& delegateClassName);
 
     // Holds keyboard changes back until the outermost focus change ends, so
     // that focus moving from one text input to another keeps the keyboard up.
@@ -128,7 +129,6 @@ private:
     private:
         std::shared_ptr<UIApplication> m_application;
     };
-    friend int UIApplicationMain(int argc, char** argv, const std::string& principalClassName, const std::string& delegateClassName);
 
     // The shared application if there is one; never makes one, from any thread.
     static std::shared_ptr<UIApplication> existing();
