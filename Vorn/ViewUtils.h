@@ -9,7 +9,6 @@
 
 class CADisplayLink;
 class UIManager;
-class UIView;
 class UIWindow;
 
 // Small utilities the app's screens call from JavaScript: waiting for the
