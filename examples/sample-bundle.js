@@ -1,7 +1,7 @@
 // The sample bundle: what `make run` loads when no bundle URL is set.
 // It registers the app under "Vorn", says how it was started, tries the
-// haptics host object and the app icon module, and prints every link the
-// host hands it.
+// haptics host object, the app icon module and the view utilities, and
+// prints every link the host hands it.
 
 host.registerApp("Vorn", function (props) {
   console.log("[bundle] Vorn started with props " + JSON.stringify(props));
@@ -30,6 +30,14 @@ host.registerApp("Vorn", function (props) {
     .catch(function (error) {
       console.log("[bundle] app icon refused: " + error.code + " " + error.message);
     });
+
+  var utils = host.modules.ViewUtils;
+  utils.getLocationAccuracy().then(function (answer) {
+    console.log("[bundle] location accuracy: " + answer.accuracy);
+  });
+  utils.checkForStoreReviewPrompt().then(function (keyboardShown) {
+    console.log("[bundle] keyboard up for a store review prompt: " + keyboardShown);
+  });
 
   setTimeout(function () {
     console.log("[bundle] still running one second later");
