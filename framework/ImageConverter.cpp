@@ -4,8 +4,6 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URL.h"
 
-#include <cairo.h>
-
 #include <cmath>
 #include <optional>
 
@@ -60,9 +58,9 @@ std::shared_ptr<UIImage> imageFromFile(const std::string& path, const Value& sou
     if (auto given = positiveNumber(source["scale"]))
         scale = *given;
     else if (auto width = positiveNumber(source["width"]))
-        scale = cairo_image_surface_get_width(image->CGImage()) / *width;
+        scale = static_cast<double>(image->CGImage()->width()) / *width;
     else if (auto height = positiveNumber(source["height"]))
-        scale = cairo_image_surface_get_height(image->CGImage()) / *height;
+        scale = static_cast<double>(image->CGImage()->height()) / *height;
     if (scale == image->scale())
         return image;
     return UIImage::imageWithCGImage(image->CGImage(), scale, image->sourceURL());

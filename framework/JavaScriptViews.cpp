@@ -1,5 +1,6 @@
 #include "framework/JavaScriptViews.h"
 
+#include "framework/ColorConverter.h"
 #include "framework/JavaScriptRuntime.h"
 #include "framework/ModuleRegistry.h"
 #include "framework/UIManager.h"
@@ -29,6 +30,8 @@ const char* expectedValue(PropType type)
         return "a number";
     case PropType::Boolean:
         return "a boolean or a number";
+    case PropType::Color:
+        return "a colour";
     case PropType::DirectEvent:
         return "a function";
     }
@@ -46,6 +49,8 @@ bool matches(PropType type, const JSValue& value)
         return value.isNumber();
     case PropType::Boolean:
         return value.isBool() || value.isNumber();
+    case PropType::Color:
+        return value.isString() || value.isNumber();
     case PropType::DirectEvent:
         return value.isFunction();
     }
@@ -148,11 +153,13 @@ std::optional<JavaScriptViews::Props> JavaScriptViews::readProps(JavaScriptRunti
         const auto member = runtime.getProperty(value, name);
         if (runtime.hasPendingException())
             return std::nullopt;
-        if (!member.isNullish() && !matches(prop->type, member)) {
+        auto refuse = [&](const std::string& given) {
             runtime.throwTypeError("the prop \"" + name + "\" of " + component + " (" + propTypeName(prop->type) + ") must be "
-                + expectedValue(prop->type) + ", not " + member.typeName());
+                + expectedValue(prop->type) + ", not " + given);
             return std::nullopt;
-        }
+        };
+        if (!member.isNullish() && !matches(prop->type, member))
+            return refuse(member.typeName());
         if (prop->type == PropType::DirectEvent) {
             const bool set = member.isFunction();
             props.handlers.emplace_back(name, set ? runtime.protect(member) : ProtectedJSValue());
@@ -162,6 +169,8 @@ std::optional<JavaScriptViews::Props> JavaScriptViews::readProps(JavaScriptRunti
         auto converted = runtime.toValue(member);
         if (runtime.hasPendingException())
             return std::nullopt;
+        if (prop->type == PropType::Color && !member.isNullish() && !ColorConverter::color(converted))
+            return refuse(converted.isString() ? "\"" + converted.asString() + "\"" : converted.toJSON());
         props.batch.emplace_back(name, std::move(converted));
     }
     return props;

@@ -10,6 +10,26 @@ namespace {
 
 constexpr std::string_view kManagerSuffix = "Manager";
 
+void setOpacity(UIView& view, std::optional<double> opacity)
+{
+    view.setAlpha(opacity.value_or(1));
+}
+
+void setBorderRadius(UIView& view, std::optional<double> radius)
+{
+    view.layer()->setCornerRadius(radius.value_or(0));
+}
+
+void setBorderWidth(UIView& view, std::optional<double> width)
+{
+    view.layer()->setBorderWidth(width.value_or(0));
+}
+
+void setBorderColor(UIView& view, std::optional<UIColor> color)
+{
+    view.layer()->setBorderColor(color ? std::optional(color->CGColor()) : std::nullopt);
+}
+
 } // namespace
 
 // The plain "View" component.
@@ -26,6 +46,8 @@ const char* propTypeName(PropType type)
         return "NSNumber";
     case PropType::Boolean:
         return "BOOL";
+    case PropType::Color:
+        return "UIColor";
     case PropType::DirectEvent:
         return "DirectEvent";
     }
@@ -35,6 +57,11 @@ const char* propTypeName(PropType type)
 ViewManager::ViewManager()
 {
     exportViewProp("nativeID", &UIView::setNativeID);
+    exportViewProp("backgroundColor", &UIView::setBackgroundColor);
+    exportViewProp("opacity", &setOpacity);
+    exportViewProp("borderRadius", &setBorderRadius);
+    exportViewProp("borderWidth", &setBorderWidth);
+    exportViewProp("borderColor", &setBorderColor);
 }
 
 std::string ViewManager::componentName() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/ColorConverter.h"
 #include "framework/Converters.h"
 #include "framework/DirectEvent.h"
 #include "framework/NativeModule.h"
@@ -23,10 +24,11 @@ enum class PropType {
     String, // "NSString": a string, or a number as its decimal text
     Number, // "NSNumber": a number
     Boolean, // "BOOL": a boolean, or a number (true unless 0 or NaN)
+    Color, // "UIColor": a colour ColorConverter reads
     DirectEvent, // a function, the handler of the view's event of that name
 };
 
-// "NSArray", "NSString", "NSNumber", "BOOL" or "DirectEvent".
+// "NSArray", "NSString", "NSNumber", "BOOL", "UIColor" or "DirectEvent".
 const char* propTypeName(PropType type);
 
 // What a prop setter is handed: the value from JavaScript (of the declared
@@ -45,7 +47,7 @@ namespace viewprops {
 template <class T>
 struct Setter {
     static_assert(sizeof(T) == 0, "a prop setter takes Value::Array, std::string, std::optional<std::string>, double, "
-                                  "std::optional<double>, bool or DirectEvent");
+                                  "std::optional<double>, bool, std::optional<UIColor> or DirectEvent");
 };
 
 template <>
@@ -91,6 +93,12 @@ struct Setter<bool> {
 };
 
 template <>
+struct Setter<std::optional<UIColor>> {
+    static constexpr PropType type = PropType::Color;
+    static std::optional<UIColor> read(const PropValue& value) { return ColorConverter::color(std::get<Value>(value)); }
+};
+
+template <>
 struct Setter<DirectEvent> {
     static constexpr PropType type = PropType::DirectEvent;
     static DirectEvent read(const PropValue& value) { return std::get<DirectEvent>(value); }
@@ -112,9 +120,15 @@ using SetterOf = Setter<std::remove_cvref_t<T>>;
 //     exportViewProp("immediate", &TrackableView::setImmediate);     // bool: "BOOL"
 //     exportViewProp("onStarted", &TrackableView::setOnStarted);     // DirectEvent
 //
+// A setter may also be a function of the view, for a prop that maps onto
+// something other than one setter:
+//
+//     exportViewProp("opacity", &setOpacity);  // void setOpacity(UIView&, std::optional<double>)
+//
 // Null or undefined from JavaScript resets a prop: none for optionals, false,
-// 0, an empty string or array, an empty event. Every view type has the prop
-// "nativeID". Exported methods that address a view by `reactTag` run on the
+// 0, an empty string or array, an empty event. Every view type has the props
+// "nativeID", "backgroundColor", "opacity" (1 when reset), "borderRadius",
+// "borderWidth" and "borderColor". Exported methods that address a view by `reactTag` run on the
 // manager's method queue, by default the bridge's UI-manager queue.
 class ViewManager : public NativeModule {
 public:
@@ -147,6 +161,13 @@ protected:
                 failViewType(name);
             (target->*setter)(viewprops::SetterOf<T>::read(value));
         };
+        addViewProp(ViewProp { std::move(name), viewprops::SetterOf<T>::type, std::move(set) });
+    }
+
+    template <class T>
+    void exportViewProp(std::string name, void (*setter)(UIView& view, T value))
+    {
+        auto set = [setter](UIView& view, const PropValue& value) { setter(view, viewprops::SetterOf<T>::read(value)); };
         addViewProp(ViewProp { std::move(name), viewprops::SetterOf<T>::type, std::move(set) });
     }
 

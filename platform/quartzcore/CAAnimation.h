@@ -4,7 +4,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/quartzcore/CAMediaTimingFunction.h"
 #include "platform/quartzcore/CATransform3D.h"
-#include "platform/quartzcore/RGBAColor.h"
+#include "platform/graphics/RGBAColor.h"
 
 #include <memory>
 #include <optional>

@@ -4,8 +4,11 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Fatal.h"
+#include "platform/graphics/CGContext.h"
 #include "platform/quartzcore/CATransaction.h"
 #include "platform/quartzcore/LayerAnimator.h"
+#include "platform/quartzcore/LayerRenderer.h"
+#include "platform/quartzcore/PlaneMap.h"
 
 #include <algorithm>
 #include <array>
@@ -13,41 +16,6 @@
 #include <utility>
 
 namespace {
-
-// Layers lie in the z = 0 plane, so a 3-D transform acts on their points as
-// the projective map made of its x, y and w rows and columns.
-struct PlaneMap {
-    std::array<double, 9> m; // row-vector convention: (x, y, 1) * m
-
-    static PlaneMap of(const CATransform3D& t)
-    {
-        return { { t.m11, t.m12, t.m14, t.m21, t.m22, t.m24, t.m41, t.m42, t.m44 } };
-    }
-
-    CGPoint apply(CGPoint p) const
-    {
-        const double x = p.x * m[0] + p.y * m[3] + m[6];
-        const double y = p.x * m[1] + p.y * m[4] + m[7];
-        const double w = p.x * m[2] + p.y * m[5] + m[8];
-        return { x / w, y / w };
-    }
-
-    // A map that cannot be inverted comes back unchanged, as Core Graphics
-    // does for affine transforms.
-    PlaneMap inverted() const
-    {
-        const auto& a = m;
-        const double c0 = a[4] * a[8] - a[5] * a[7];
-        const double c1 = a[5] * a[6] - a[3] * a[8];
-        const double c2 = a[3] * a[7] - a[4] * a[6];
-        const double det = a[0] * c0 + a[1] * c1 + a[2] * c2;
-        if (det == 0 || !std::isfinite(det))
-            return *this;
-        return { { c0 / det, (a[2] * a[7] - a[1] * a[8]) / det, (a[1] * a[5] - a[2] * a[4]) / det,
-            c1 / det, (a[0] * a[8] - a[2] * a[6]) / det, (a[2] * a[3] - a[0] * a[5]) / det,
-            c2 / det, (a[1] * a[6] - a[0] * a[7]) / det, (a[0] * a[4] - a[1] * a[3]) / det } };
-    }
-};
 
 template <class MapPoint>
 CGRect boundingBox(const CGRect& rect, MapPoint map)
@@ -407,16 +375,32 @@ void CALayer::commitFrame(TimePoint time)
 std::shared_ptr<CALayer> CALayer::presentationLayer() const
 {
     auto copy = create();
-    copy->m_position = m_presented.isSet("position") ? m_presented.position : m_position;
-    copy->m_bounds = m_presented.isSet("bounds") ? m_presented.bounds : m_bounds;
-    copy->m_opacity = m_presented.isSet("opacity") ? m_presented.opacity : m_opacity;
-    copy->m_transform = m_presented.isSet("transform") ? m_presented.transform : m_transform;
-    if (m_presented.isSet("transform.scale"))
-        copy->m_transform = CATransform3DScale(copy->m_transform, m_presented.scale, m_presented.scale, m_presented.scale);
-    copy->m_backgroundColor = m_presented.isSet("backgroundColor") ? m_presented.backgroundColor : m_backgroundColor;
-    copy->m_anchorPoint = m_anchorPoint;
-    copy->m_hidden = m_hidden;
-    copy->m_zPosition = m_zPosition;
-    copy->m_masksToBounds = m_masksToBounds;
+    presentInto(*copy);
     return copy;
+}
+
+void CALayer::presentInto(CALayer& copy) const
+{
+    copy.m_position = m_presented.isSet("position") ? m_presented.position : m_position;
+    copy.m_bounds = m_presented.isSet("bounds") ? m_presented.bounds : m_bounds;
+    copy.m_opacity = m_presented.isSet("opacity") ? m_presented.opacity : m_opacity;
+    copy.m_transform = m_presented.isSet("transform") ? m_presented.transform : m_transform;
+    if (m_presented.isSet("transform.scale"))
+        copy.m_transform = CATransform3DScale(copy.m_transform, m_presented.scale, m_presented.scale, m_presented.scale);
+    copy.m_backgroundColor = m_presented.isSet("backgroundColor") ? m_presented.backgroundColor : m_backgroundColor;
+    copy.m_anchorPoint = m_anchorPoint;
+    copy.m_hidden = m_hidden;
+    copy.m_zPosition = m_zPosition;
+    copy.m_masksToBounds = m_masksToBounds;
+    copy.m_contents = m_contents;
+    copy.m_contentsScale = m_contentsScale;
+    copy.m_edgeAntialiasingMask = m_edgeAntialiasingMask;
+    copy.m_cornerRadius = m_cornerRadius;
+    copy.m_borderWidth = m_borderWidth;
+    copy.m_borderColor = m_borderColor;
+}
+
+void CALayer::renderInContext(CGContext& context) const
+{
+    LayerRenderer::renderInLayerSpace(*this, context.cairo());
 }

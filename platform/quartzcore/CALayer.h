@@ -2,15 +2,25 @@
 
 #include "platform/foundation/KeyValueObserving.h"
 #include "platform/foundation/Time.h"
+#include "platform/graphics/CGImage.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/quartzcore/CAAnimation.h"
 #include "platform/quartzcore/CATransform3D.h"
-#include "platform/quartzcore/RGBAColor.h"
+#include "platform/graphics/RGBAColor.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class CGContext;
+
+// The edges of edgeAntialiasingMask, named as Core Animation names them: the
+// bottom edge is at the bounds' minimum y, the top edge at its maximum.
+inline constexpr unsigned kCALayerLeftEdge = 1u << 0;
+inline constexpr unsigned kCALayerRightEdge = 1u << 1;
+inline constexpr unsigned kCALayerBottomEdge = 1u << 2;
+inline constexpr unsigned kCALayerTopEdge = 1u << 3;
 
 // A node of the layer tree. Geometry follows Core Animation: `position` is
 // where the `anchorPoint` (in unit coordinates of the bounds) sits in the
@@ -57,6 +67,34 @@ public:
     bool masksToBounds() const { return m_masksToBounds; }
     void setMasksToBounds(bool masks) { m_masksToBounds = masks; }
 
+    // Drawn stretched to the bounds.
+    const std::shared_ptr<CGImage>& contents() const { return m_contents; }
+    void setContents(std::shared_ptr<CGImage> contents) { m_contents = std::move(contents); }
+    // Pixels of the contents per point; what a layer drawn through an
+    // offscreen image (one with perspective) is rendered at, at least.
+    double contentsScale() const { return m_contentsScale; }
+    void setContentsScale(double scale) { m_contentsScale = scale; }
+    // Which edges are antialiased. A layer drawn with perspective follows
+    // each edge's bit; an affine one antialiases all its edges unless the
+    // mask is 0. Edges drawn without antialiasing cover exactly the pixels
+    // whose centres they hold, so adjacent layers meet without seams.
+    unsigned edgeAntialiasingMask() const { return m_edgeAntialiasingMask; }
+    void setEdgeAntialiasingMask(unsigned mask) { m_edgeAntialiasingMask = mask; }
+    // Rounds the background and the border, and with masksToBounds the clip
+    // of the contents and sublayers.
+    double cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double radius) { m_cornerRadius = radius; }
+    // Drawn inside the bounds, above the sublayers.
+    double borderWidth() const { return m_borderWidth; }
+    void setBorderWidth(double width) { m_borderWidth = width; }
+    const std::optional<RGBAColor>& borderColor() const { return m_borderColor; }
+    void setBorderColor(std::optional<RGBAColor> color) { m_borderColor = color; }
+
+    // Draws the layer and its sublayers as the last display frame showed
+    // them, in the layer's own coordinates (its bounds), leaving out its own
+    // position and transform.
+    void renderInContext(CGContext& context) const;
+
     // Back to front.
     const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return m_sublayers; }
     std::shared_ptr<CALayer> superlayer() const { return m_superlayer.lock(); }
@@ -90,11 +128,11 @@ public:
     // In the order added.
     std::vector<std::string> animationKeys() const;
 
-    // A copy of this layer (without sublayers) with what the last display
-    // frame showed: the model values, with those of animated key paths as the
-    // animations made them. "transform.scale" scales the transform uniformly
-    // on top of the model (or animated) transform.
-    std::shared_ptr<CALayer> presentationLayer() const;
+    // A copy of this layer (without sublayers, of the same class) with what
+    // the last display frame showed: the model values, with those of animated
+    // key paths as the animations made them. "transform.scale" scales the
+    // transform uniformly on top of the model (or animated) transform.
+    virtual std::shared_ptr<CALayer> presentationLayer() const;
 
     // For the animator: evaluates the animations at a frame's time, ends those
     // that are over and tells the delegates.
@@ -104,6 +142,8 @@ public:
 
 protected:
     CALayer();
+    // Sets the values presentationLayer() copies on `copy`.
+    void presentInto(CALayer& copy) const;
 
 private:
     void insertAt(const std::shared_ptr<CALayer>& layer, size_t index);
@@ -129,6 +169,12 @@ private:
     std::optional<RGBAColor> m_backgroundColor;
     double m_zPosition = 0;
     bool m_masksToBounds = false;
+    std::shared_ptr<CGImage> m_contents;
+    double m_contentsScale = 1;
+    unsigned m_edgeAntialiasingMask = kCALayerLeftEdge | kCALayerRightEdge | kCALayerBottomEdge | kCALayerTopEdge;
+    double m_cornerRadius = 0;
+    double m_borderWidth = 0;
+    std::optional<RGBAColor> m_borderColor;
     std::vector<std::shared_ptr<CALayer>> m_sublayers;
     std::weak_ptr<CALayer> m_superlayer;
     std::vector<std::shared_ptr<AddedAnimation>> m_animations;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/quartzcore/RGBAColor.h"
+#include "platform/graphics/RGBAColor.h"
 
 #include <iosfwd>
 

@@ -15,37 +15,48 @@ double usableScale(double scale)
 
 } // namespace
 
-UIImage::UIImage(cairo_surface_t* image, double scale, std::string sourceURL)
-    : m_image(image)
+UIImage::UIImage(std::shared_ptr<::CGImage> image, double scale, std::string sourceURL)
+    : m_image(std::move(image))
     , m_scale(usableScale(scale))
     , m_sourceURL(std::move(sourceURL))
 {
 }
 
-UIImage::~UIImage()
-{
-    cairo_surface_destroy(m_image);
-}
-
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path, double scale)
 {
-    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(image);
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
         return nullptr;
     }
+    // PNGs without alpha load as RGB24; images are ARGB32 throughout.
+    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
+        cairo_surface_t* converted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+            cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
+        cairo_t* cairo = cairo_create(converted);
+        cairo_set_source_surface(cairo, surface, 0, 0);
+        cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cairo);
+        cairo_destroy(cairo);
+        cairo_surface_destroy(surface);
+        surface = converted;
+    }
+    auto image = ::CGImage::create(surface);
+    cairo_surface_destroy(surface);
+    if (!image)
+        return nullptr;
     auto url = NSURL::fileURLWithPath(path);
-    return std::shared_ptr<UIImage>(new UIImage(image, scale, url ? url->absoluteString() : std::string()));
+    return std::shared_ptr<UIImage>(new UIImage(std::move(image), scale, url ? url->absoluteString() : std::string()));
 }
 
-std::shared_ptr<UIImage> UIImage::imageWithCGImage(cairo_surface_t* image, double scale, std::string sourceURL)
+std::shared_ptr<UIImage> UIImage::imageWithCGImage(std::shared_ptr<::CGImage> image, double scale, std::string sourceURL)
 {
-    if (!image || cairo_surface_status(image) != CAIRO_STATUS_SUCCESS || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE)
+    if (!image)
         return nullptr;
-    return std::shared_ptr<UIImage>(new UIImage(cairo_surface_reference(image), scale, std::move(sourceURL)));
+    return std::shared_ptr<UIImage>(new UIImage(std::move(image), scale, std::move(sourceURL)));
 }
 
 CGSize UIImage::size() const
 {
-    return CGSizeMake(cairo_image_surface_get_width(m_image) / m_scale, cairo_image_surface_get_height(m_image) / m_scale);
+    return CGSizeMake(static_cast<double>(m_image->width()) / m_scale, static_cast<double>(m_image->height()) / m_scale);
 }

@@ -4,10 +4,13 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/uikit/HookList.h"
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace {
@@ -520,6 +523,49 @@ void UIView::runScheduledLayout()
         if (root && root->m_layoutQueued && !root->m_superview.lock() && root->m_layoutPass < firstPass)
             layOut(*root);
     }
+}
+
+bool UIView::drawViewHierarchyInRect(CGRect rect, AfterScreenUpdates afterUpdates)
+{
+    assertMainThread("UIView::drawViewHierarchyInRect");
+    auto context = UIGraphicsGetCurrentContext();
+    if (!context)
+        return false;
+    if (afterUpdates == AfterScreenUpdates::Yes) {
+        auto top = self();
+        while (auto superview = top->superview())
+            top = std::move(superview);
+        top->layoutIfNeeded();
+    }
+    rect = CGRectStandardize(rect);
+    const CGRect from = CGRectStandardize(bounds());
+    const double sx = rect.size.width / from.size.width, sy = rect.size.height / from.size.height;
+    const CGAffineTransform fit = CGAffineTransformMake(sx, 0, 0, sy, rect.origin.x - from.origin.x * sx, rect.origin.y - from.origin.y * sy);
+    // An empty rect or bounds draws nothing, rather than unscaled.
+    if (!(std::isfinite(fit.a * fit.d) && fit.a * fit.d > 0 && std::isfinite(fit.tx) && std::isfinite(fit.ty)))
+        return true;
+    context->saveGState();
+    context->concatCTM(fit);
+    m_layer->renderInContext(*context);
+    context->restoreGState();
+    return true;
+}
+
+std::shared_ptr<UIView> UIView::snapshotViewAfterScreenUpdates(AfterScreenUpdates afterUpdates)
+{
+    assertMainThread("UIView::snapshotViewAfterScreenUpdates");
+    const CGSize size = CGRectStandardize(bounds()).size;
+    const double scale = UIScreen::mainScreen()->scale();
+    UIGraphicsBeginImageContextWithOptions(size, CGContext::Opaque::No, scale);
+    drawViewHierarchyInRect(CGRectMake(0, 0, size.width, size.height), afterUpdates);
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    if (!image)
+        return nullptr;
+    auto snapshot = create(CGRectMake(0, 0, size.width, size.height));
+    snapshot->layer()->setContents(image->CGImage());
+    snapshot->layer()->setContentsScale(scale);
+    return snapshot;
 }
 
 void UIView::layoutIfNeeded()

@@ -113,6 +113,17 @@ public:
     CGRect convertRect(CGRect rect, const std::shared_ptr<UIView>& toView) const;
     CGRect convertRectFrom(CGRect rect, const std::shared_ptr<UIView>& fromView) const;
 
+    // Drawing the view as the screen showed it: its layer tree's values at
+    // the last display frame. Yes runs the pending layout pass first.
+    enum class AfterScreenUpdates { No, Yes };
+    // Into the current image context, the bounds scaled into `rect`; false
+    // when there is no context.
+    bool drawViewHierarchyInRect(CGRect rect, AfterScreenUpdates afterUpdates);
+    // A new plain view of the bounds' size whose layer shows an image of this
+    // view at the screen's scale; null when the bounds are empty or the
+    // image would be over the pixel budget.
+    std::shared_ptr<UIView> snapshotViewAfterScreenUpdates(AfterScreenUpdates afterUpdates);
+
     // The frontmost visible, interactive descendant (or this view) containing
     // `point`, given in this view's coordinates.
     virtual std::shared_ptr<UIView> hitTest(CGPoint point);

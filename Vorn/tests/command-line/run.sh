@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program as a user starts it: bad --run-for values are refused, far
-# deadlines do not spin, and a busy bundle still stops on time or on request.
+# deadlines do not spin, a busy bundle still stops on time or on request, and
+# screenshots show what the bundle put on the screen.
 # Usage: run.sh VORN_BINARY
 set -uo pipefail
 vorn=$1
@@ -40,6 +41,31 @@ expect 0 "" -- --run-for 0.5
 { echo "globalThis.exitAfterMilliseconds = 300;"; cat "$here/busy-bundle.js"; } >"$work/busy-exiting.js"
 export VORN_BUNDLE_URL="file://$work/busy-exiting.js"
 expect 3 "" -- --run-for 1e10
+
+for bad in 0 -1 inf nan abc ""; do
+  expect 2 "screenshot-every takes a finite, positive number of seconds" -- --screenshot "$work/shot.png" --screenshot-every "$bad"
+done
+expect 2 "screenshot-every needs --screenshot" -- --screenshot-every 1
+
+# pixel FILE X Y: "WIDTH HEIGHT R G B A"
+pixel() {
+  python3 "$here/png-pixel.py" "$@"
+}
+
+# The bundle shows a red rectangle with a blue border at (10, 20), 100 × 50
+# points, on the default 390 × 844 screen at scale 3, and exits.
+export VORN_BUNDLE_URL="file://$here/coloured-bundle.js"
+mkdir -p "$work/shots"
+expect 0 "" -- --screenshot "$work/shots/screen.png" --screenshot-every 0.05
+if [ -f "$work/shots/screen.png" ]; then
+  [ "$(pixel "$work/shots/screen.png" 100 170)" = "1170 2532 255 0 0 255" ] || fail "inside the rectangle: $(pixel "$work/shots/screen.png" 100 170)"
+  [ "$(pixel "$work/shots/screen.png" 180 63)" = "1170 2532 0 0 255 255" ] || fail "in its border: $(pixel "$work/shots/screen.png" 180 63)"
+  [ "$(pixel "$work/shots/screen.png" 600 600)" = "1170 2532 0 0 0 255" ] || fail "outside it: $(pixel "$work/shots/screen.png" 600 600)"
+else
+  fail "no screenshot was written"
+fi
+[ -f "$work/shots/screen-0001.png" ] || fail "no numbered screenshot was written while running"
+expect 1 "cannot write the screenshot" -- --screenshot "$work/missing-folder/screen.png"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "command line: all passed"

@@ -49,7 +49,7 @@ TEST_F(UIImageTest, PNGFilesGiveImagesSizedInPoints)
     EXPECT_EQ(image->scale(), 3);
     EXPECT_EQ(image->sourceURL(), "file://" + path);
     ASSERT_TRUE(image->CGImage());
-    EXPECT_EQ(cairo_image_surface_get_width(image->CGImage()), 60);
+    EXPECT_EQ(image->CGImage()->width(), 60u);
 
     for (double scale : { 0.0, -2.0, std::numeric_limits<double>::quiet_NaN() })
         EXPECT_EQ(UIImage::imageWithContentsOfFile(path, scale)->scale(), 1) << scale;
@@ -63,19 +63,34 @@ TEST_F(UIImageTest, UnreadableFilesGiveNoImage)
     EXPECT_FALSE(UIImage::imageWithContentsOfFile(m_folder.string()));
 }
 
+TEST_F(UIImageTest, OpaquePNGsAreReadWithAnAlphaChannel)
+{
+    const std::string path = (m_folder / "opaque.png").string();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 3, 2);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_set_source_rgb(cairo, 0, 1, 0);
+    cairo_paint(cairo);
+    cairo_destroy(cairo);
+    ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+
+    auto image = UIImage::imageWithContentsOfFile(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->CGImage()->colorAt(2, 1), (RGBAColor { 0, 1, 0, 1 }));
+}
+
 TEST_F(UIImageTest, ImagesOfABitmapKeepItAlive)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 4);
-    auto image = UIImage::imageWithCGImage(surface, 2);
+    auto bitmap = CGImage::create(surface);
     cairo_surface_destroy(surface);
+    auto image = UIImage::imageWithCGImage(bitmap, 2);
+    bitmap.reset();
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), CGSizeMake(4, 2));
     EXPECT_EQ(image->sourceURL(), "");
-    EXPECT_EQ(cairo_surface_status(image->CGImage()), CAIRO_STATUS_SUCCESS);
-    EXPECT_EQ(cairo_image_surface_get_height(image->CGImage()), 4);
+    EXPECT_EQ(cairo_surface_status(image->CGImage()->surface()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(image->CGImage()->height(), 4u);
 
     EXPECT_FALSE(UIImage::imageWithCGImage(nullptr, 1));
-    cairo_surface_t* broken = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, -1, -1);
-    EXPECT_FALSE(UIImage::imageWithCGImage(broken, 1));
-    cairo_surface_destroy(broken);
 }

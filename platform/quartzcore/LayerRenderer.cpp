@@ -1,0 +1,334 @@
+#include "platform/quartzcore/LayerRenderer.h"
+
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/CairoTransform.h"
+#include "platform/quartzcore/CALayer.h"
+#include "platform/quartzcore/CATextLayer.h"
+#include "platform/quartzcore/PlaneMap.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// Cairo's largest image side.
+constexpr double kMaxSurfaceSide = 32767;
+
+bool isFinite(CGPoint p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+bool isFinite(CGRect r)
+{
+    return isFinite(r.origin) && std::isfinite(r.size.width) && std::isfinite(r.size.height);
+}
+
+double usableLength(double length)
+{
+    return std::isfinite(length) && length > 0 ? length : 0;
+}
+
+void addShape(cairo_t* cairo, const CGRect& rect, double radius)
+{
+    radius = std::min({ radius, rect.size.width / 2, rect.size.height / 2 });
+    if (radius <= 0) {
+        cairo_rectangle(cairo, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+        return;
+    }
+    const double left = CGRectGetMinX(rect), right = CGRectGetMaxX(rect);
+    const double top = CGRectGetMinY(rect), bottom = CGRectGetMaxY(rect);
+    cairo_new_sub_path(cairo);
+    cairo_arc(cairo, right - radius, top + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cairo, right - radius, bottom - radius, radius, 0, M_PI / 2);
+    cairo_arc(cairo, left + radius, bottom - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cairo, left + radius, top + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cairo);
+}
+
+bool setSource(cairo_t* cairo, const std::optional<RGBAColor>& color, double opacity)
+{
+    if (!color || !color->isFinite() || color->alpha <= 0)
+        return false;
+    cairo_set_source_rgba(cairo, color->red, color->green, color->blue, color->alpha * opacity);
+    return true;
+}
+
+void paintContents(cairo_t* cairo, const CGImage& image, const CGRect& bounds, double opacity)
+{
+    if (image.width() == 0 || image.height() == 0)
+        return;
+    cairo_save(cairo);
+    cairo_rectangle(cairo, bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height);
+    cairo_clip(cairo);
+    cairo_matrix_t stretch;
+    cairo_matrix_init(&stretch, bounds.size.width / static_cast<double>(image.width()), 0, 0,
+        bounds.size.height / static_cast<double>(image.height()), bounds.origin.x, bounds.origin.y);
+    if (applyInvertibleTransform(cairo, stretch)) {
+        cairo_set_source_surface(cairo, image.surface(), 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cairo), CAIRO_EXTEND_PAD);
+        cairo_paint_with_alpha(cairo, opacity);
+    }
+    cairo_restore(cairo);
+}
+
+void drawLayer(cairo_t* cairo, const CALayer& layer);
+
+// Everything the layer draws, in its own coordinates.
+void drawContent(cairo_t* cairo, const CALayer& layer, const CALayer& presented, double opacity)
+{
+    const bool group = opacity < 1 && !layer.sublayers().empty();
+    const double alpha = group ? 1 : opacity;
+    cairo_save(cairo);
+    if (group)
+        cairo_push_group(cairo);
+    if (presented.edgeAntialiasingMask() == 0)
+        cairo_set_antialias(cairo, CAIRO_ANTIALIAS_NONE);
+    const CGRect bounds = CGRectStandardize(presented.bounds());
+    const double radius = usableLength(presented.cornerRadius());
+
+    if (setSource(cairo, presented.backgroundColor(), alpha)) {
+        addShape(cairo, bounds, radius);
+        cairo_fill(cairo);
+    }
+    const bool clips = presented.masksToBounds();
+    if (clips) {
+        cairo_save(cairo);
+        addShape(cairo, bounds, radius);
+        cairo_clip(cairo);
+    }
+    if (const auto& contents = presented.contents())
+        paintContents(cairo, *contents, bounds, alpha);
+    if (const auto* text = dynamic_cast<const CATextLayer*>(&presented))
+        text->drawText(cairo, alpha);
+    for (const auto& sublayer : layer.sublayers())
+        drawLayer(cairo, *sublayer);
+    if (clips)
+        cairo_restore(cairo);
+
+    const double borderWidth = std::min({ usableLength(presented.borderWidth()), bounds.size.width / 2, bounds.size.height / 2 });
+    if (borderWidth > 0 && setSource(cairo, presented.borderColor(), alpha)) {
+        addShape(cairo, bounds, radius);
+        addShape(cairo, CGRectInset(bounds, borderWidth, borderWidth), std::max(radius - borderWidth, 0.0));
+        cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(cairo);
+    }
+    if (group) {
+        cairo_pop_group_to_source(cairo);
+        cairo_paint_with_alpha(cairo, opacity);
+    }
+    cairo_restore(cairo);
+}
+
+// Premultiplied ARGB at (u, v) in pixels, between the four nearest pixel
+// centres, the image's edge pixels extended outwards.
+uint32_t sampleBilinear(const uint32_t* pixels, int stride, int width, int height, double u, double v)
+{
+    const double x = std::clamp(u - 0.5, 0.0, width - 1.0);
+    const double y = std::clamp(v - 0.5, 0.0, height - 1.0);
+    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+    const int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+    const double fx = x - x0, fy = y - y0;
+    const uint32_t p00 = pixels[y0 * stride + x0], p10 = pixels[y0 * stride + x1];
+    const uint32_t p01 = pixels[y1 * stride + x0], p11 = pixels[y1 * stride + x1];
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        auto channel = [shift](uint32_t p) { return static_cast<double>((p >> shift) & 0xff); };
+        const double top = channel(p00) + (channel(p10) - channel(p00)) * fx;
+        const double bottom = channel(p01) + (channel(p11) - channel(p01)) * fx;
+        result |= static_cast<uint32_t>(std::lround(top + (bottom - top) * fy)) << shift;
+    }
+    return result;
+}
+
+uint32_t scaled(uint32_t pixel, double coverage)
+{
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        result |= static_cast<uint32_t>(std::lround(((pixel >> shift) & 0xff) * coverage)) << shift;
+    return result;
+}
+
+struct DeviceBox {
+    int left, top, right, bottom;
+    bool isEmpty() const { return right <= left || bottom <= top; }
+};
+
+// The device pixels the layer's bounds may cover: within the clip, and
+// within the corners' box when they are all in front of the eye.
+DeviceBox destinationBox(cairo_t* cairo, const PlaneMap& toDevice, const CGRect& bounds, double& deviceScale)
+{
+    double x1, y1, x2, y2;
+    cairo_save(cairo);
+    cairo_identity_matrix(cairo);
+    cairo_clip_extents(cairo, &x1, &y1, &x2, &y2);
+    cairo_restore(cairo);
+    const std::array<CGPoint, 4> corners = { bounds.origin, CGPointMake(CGRectGetMaxX(bounds), bounds.origin.y),
+        CGPointMake(CGRectGetMaxX(bounds), CGRectGetMaxY(bounds)), CGPointMake(bounds.origin.x, CGRectGetMaxY(bounds)) };
+    if (std::all_of(corners.begin(), corners.end(), [&](CGPoint p) { return toDevice.w(p) > 0; })) {
+        std::array<CGPoint, 4> mapped;
+        std::transform(corners.begin(), corners.end(), mapped.begin(), [&](CGPoint p) { return toDevice.apply(p); });
+        double left = mapped[0].x, right = left, top = mapped[0].y, bottom = top, area = 0;
+        for (size_t i = 0; i < mapped.size(); ++i) {
+            left = std::min(left, mapped[i].x);
+            right = std::max(right, mapped[i].x);
+            top = std::min(top, mapped[i].y);
+            bottom = std::max(bottom, mapped[i].y);
+            const CGPoint& next = mapped[(i + 1) % mapped.size()];
+            area += mapped[i].x * next.y - next.x * mapped[i].y;
+        }
+        x1 = std::max(x1, left);
+        y1 = std::max(y1, top);
+        x2 = std::min(x2, right);
+        y2 = std::min(y2, bottom);
+        // How many device pixels a point of the bounds spans, on average.
+        deviceScale = std::sqrt(std::abs(area / 2) / (bounds.size.width * bounds.size.height));
+    }
+    if (!(x2 > x1 && y2 > y1))
+        return { 0, 0, 0, 0 };
+    return { static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)), static_cast<int>(std::ceil(x2)), static_cast<int>(std::ceil(y2)) };
+}
+
+// Draws the layer's bounds offscreen and maps each destination pixel back
+// onto that image through the inverse of the projective map.
+void drawWarped(cairo_t* cairo, const CALayer& layer, const CALayer& presented, const PlaneMap& map, double opacity)
+{
+    const CGRect bounds = CGRectStandardize(presented.bounds());
+    if (CGRectIsEmpty(bounds))
+        return;
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cairo, &ctm);
+    const PlaneMap toDevice = map.then(PlaneMap::affine({ ctm.xx, ctm.yx, ctm.xy, ctm.yy, ctm.x0, ctm.y0 }));
+    if (!toDevice.isInvertible())
+        return;
+    double deviceScale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+    const DeviceBox box = destinationBox(cairo, toDevice, bounds, deviceScale);
+    if (box.isEmpty())
+        return;
+
+    const double contentsScale = usableLength(presented.contentsScale());
+    const double area = bounds.size.width * bounds.size.height;
+    const double scale = std::min({ std::max({ std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx)), contentsScale, 1.0 }),
+        std::sqrt(static_cast<double>(CGContext::kMaxBitmapPixels) / area), kMaxSurfaceSide / bounds.size.width,
+        kMaxSurfaceSide / bounds.size.height });
+    auto source = CGContext::createBitmap(bounds.size, scale, CGContext::Opaque::No);
+    if (!source)
+        return;
+    source->translateBy(-bounds.origin.x, -bounds.origin.y);
+    drawContent(source->cairo(), layer, presented, 1);
+    cairo_surface_t* sourceSurface = cairo_get_target(source->cairo());
+    cairo_surface_flush(sourceSurface);
+    const auto* sourcePixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sourceSurface));
+    const int sourceStride = cairo_image_surface_get_stride(sourceSurface) / 4;
+    const int sourceWidth = cairo_image_surface_get_width(sourceSurface);
+    const int sourceHeight = cairo_image_surface_get_height(sourceSurface);
+
+    const int width = box.right - box.left, height = box.bottom - box.top;
+    cairo_surface_t* warped = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(warped) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(warped);
+        return;
+    }
+    auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(warped));
+    const int stride = cairo_image_surface_get_stride(warped) / 4;
+    const PlaneMap inverse = toDevice.inverted();
+    const unsigned edges = presented.edgeAntialiasingMask();
+    const double minX = CGRectGetMinX(bounds), maxX = CGRectGetMaxX(bounds);
+    const double minY = CGRectGetMinY(bounds), maxY = CGRectGetMaxY(bounds);
+    // Antialiased edges fade over about one device pixel. Edges drawn hard
+    // take the pixels whose centres lie on them at the minimum sides only,
+    // so that strips sharing an edge share no pixel.
+    auto fromMinimum = [&](double distance, unsigned edge) {
+        if (edges & edge)
+            return std::clamp(distance * deviceScale + 0.5, 0.0, 1.0);
+        return distance >= 0 ? 1.0 : 0.0;
+    };
+    auto fromMaximum = [&](double distance, unsigned edge) {
+        if (edges & edge)
+            return std::clamp(distance * deviceScale + 0.5, 0.0, 1.0);
+        return distance > 0 ? 1.0 : 0.0;
+    };
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const CGPoint centre { box.left + column + 0.5, box.top + row + 0.5 };
+            const CGPoint local = inverse.apply(centre);
+            if (!isFinite(local) || !(toDevice.w(local) > 0))
+                continue;
+            const double cover = fromMinimum(local.x - minX, kCALayerLeftEdge) * fromMaximum(maxX - local.x, kCALayerRightEdge)
+                * fromMinimum(local.y - minY, kCALayerBottomEdge) * fromMaximum(maxY - local.y, kCALayerTopEdge);
+            if (cover <= 0)
+                continue;
+            const uint32_t sample = sampleBilinear(sourcePixels, sourceStride, sourceWidth, sourceHeight,
+                (local.x - minX) * scale, (local.y - minY) * scale);
+            pixels[row * stride + column] = cover < 1 ? scaled(sample, cover) : sample;
+        }
+    }
+    cairo_surface_mark_dirty(warped);
+    cairo_save(cairo);
+    cairo_identity_matrix(cairo);
+    cairo_set_source_surface(cairo, warped, box.left, box.top);
+    cairo_paint_with_alpha(cairo, opacity);
+    cairo_restore(cairo);
+    cairo_surface_destroy(warped);
+}
+
+// The map from the layer's coordinates to its superlayer's: the anchor point
+// goes to the position, the transform acts about it.
+PlaneMap layerMap(const CALayer& presented)
+{
+    const CGRect bounds = presented.bounds();
+    const CGPoint anchor { bounds.origin.x + presented.anchorPoint().x * bounds.size.width,
+        bounds.origin.y + presented.anchorPoint().y * bounds.size.height };
+    return PlaneMap::translation(-anchor.x, -anchor.y).then(PlaneMap::of(presented.transform())).then(PlaneMap::translation(presented.position().x, presented.position().y));
+}
+
+// The opacity to draw with, or nothing when the layer is not drawn at all.
+std::optional<double> visibleOpacity(const CALayer& presented)
+{
+    const double opacity = presented.opacity();
+    if (presented.isHidden() || !(opacity > 0) || !isFinite(presented.bounds()))
+        return std::nullopt;
+    return std::min(opacity, 1.0);
+}
+
+void drawLayer(cairo_t* cairo, const CALayer& layer)
+{
+    const auto presented = layer.presentationLayer();
+    const auto opacity = visibleOpacity(*presented);
+    if (!opacity || !isFinite(presented->position()) || !isFinite(presented->anchorPoint()))
+        return;
+    const PlaneMap map = layerMap(*presented);
+    if (!map.isInvertible())
+        return;
+    if (!map.isAffine()) {
+        drawWarped(cairo, layer, *presented, map, *opacity);
+        return;
+    }
+    const CGAffineTransform t = map.affineTransform();
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_save(cairo);
+    if (applyInvertibleTransform(cairo, matrix))
+        drawContent(cairo, layer, *presented, *opacity);
+    cairo_restore(cairo);
+}
+
+} // namespace
+
+void LayerRenderer::render(const CALayer& layer, cairo_t* cairo)
+{
+    drawLayer(cairo, layer);
+}
+
+void LayerRenderer::renderInLayerSpace(const CALayer& layer, cairo_t* cairo)
+{
+    const auto presented = layer.presentationLayer();
+    if (const auto opacity = visibleOpacity(*presented))
+        drawContent(cairo, layer, *presented, *opacity);
+}

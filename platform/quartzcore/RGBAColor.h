@@ -1,9 +1,0 @@
-#pragma once
-
-// A colour as plain sRGB components, each nominally 0...1. Layers carry
-// colours in this form; UIColor converts to and from it.
-struct RGBAColor {
-    double red = 0, green = 0, blue = 0, alpha = 1;
-
-    bool operator==(const RGBAColor&) const = default;
-};
