@@ -254,3 +254,15 @@ std::vector<std::vector<CATransform3D>> genieFrames(RectEdge edge, const CGRect&
     }
     return frames;
 }
+
+CGAffineTransform transformLayingFrameOntoRect(const CGRect& frame, const CGRect& destination)
+{
+    const double width = frame.size.width, height = frame.size.height;
+    if (width == 0 || height == 0)
+        return CGAffineTransformIdentity;
+    auto transform = CGAffineTransformMakeTranslation(destination.origin.x - frame.origin.x, destination.origin.y - frame.origin.y);
+    transform = CGAffineTransformTranslate(transform, -width / 2, -height / 2);
+    transform = CGAffineTransformScale(transform, destination.size.width / width, destination.size.height / height);
+    transform = CGAffineTransformTranslate(transform, width / 2, height / 2);
+    return transform;
+}

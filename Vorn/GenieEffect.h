@@ -60,6 +60,11 @@ GenieCheck checkGenie(RectEdge edge, const CGRect& source, const CGRect& destina
 std::vector<std::vector<CATransform3D>> genieFrames(RectEdge edge, const CGRect& source, const CGRect& destination,
     const std::vector<CGSize>& stripSizes, double duration);
 
+// The view transform (about the view's centre) that lays `frame` onto
+// `destination`, both in the superview's coordinates. A frame without area
+// keeps the identity, as there is nothing to scale.
+CGAffineTransform transformLayingFrameOntoRect(const CGRect& frame, const CGRect& destination);
+
 // Sends `view` into `destination` (key-window coordinates) through `edge`
 // over `duration` seconds. Main thread.
 // TODO-genieCollapse void genieCollapse(const std::shared_ptr<UIView>& view, double duration, const CGRect& destination, RectEdge edge);

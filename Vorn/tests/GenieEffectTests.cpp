@@ -253,4 +253,20 @@ TEST(GenieGeometryTest, DurationsWithoutTwoFramesGiveNoFrames)
     EXPECT_EQ(genieFrames(RectEdge::Bottom, CGRectMake(0, 0, 100, 10), kDestination, sizes, 2.0 / 60)[0].size(), 2u);
 }
 
+TEST(GenieGeometryTest, TheFinalTransformLaysTheFrameOntoTheRect)
+{
+    const CGRect frame = CGRectMake(145, 372, 100, 100);
+    const auto transform = transformLayingFrameOntoRect(frame, kDestination);
+    // Views transform about their centre.
+    const CGPoint centre { CGRectGetMidX(frame), CGRectGetMidY(frame) };
+    const auto laid = CGRectOffset(CGRectApplyAffineTransform(CGRectMake(-50, -50, 100, 100), transform), centre.x, centre.y);
+    EXPECT_NEAR(laid.origin.x, 175, 1e-9);
+    EXPECT_NEAR(laid.origin.y, -200, 1e-9);
+    EXPECT_NEAR(laid.size.width, 40, 1e-9);
+    EXPECT_NEAR(laid.size.height, 40, 1e-9);
+
+    for (const CGRect empty : { CGRectMake(10, 10, 0, 50), CGRectMake(10, 10, 50, 0) })
+        EXPECT_TRUE(CGAffineTransformIsIdentity(transformLayingFrameOntoRect(empty, kDestination)));
+}
+
 } // namespace
