@@ -1,5 +1,14 @@
 #include "Vorn/GenieEffect.h"
 
+#include "Vorn/ViewUtils.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/quartzcore/CAAnimation.h"
+#include "platform/quartzcore/CALayer.h"
+#include "platform/quartzcore/CATransaction.h"
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIWindow.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -265,4 +274,132 @@ CGAffineTransform transformLayingFrameOntoRect(const CGRect& frame, const CGRect
     transform = CGAffineTransformScale(transform, destination.size.width / width, destination.size.height / height);
     transform = CGAffineTransformTranslate(transform, width / 2, height / 2);
     return transform;
+}
+
+namespace {
+
+constexpr double kStripExtent = 10;
+
+struct Strip {
+    std::shared_ptr<CALayer> layer;
+    CGSize size;
+};
+
+std::shared_ptr<UIImage> snapshotImage(UIView& view)
+{
+    UIGraphicsBeginImageContextWithOptions(view.frame().size, CGContext::Opaque::No, 0);
+    std::shared_ptr<UIImage> image;
+    if (UIGraphicsGetCurrentContext() && view.drawViewHierarchyInRect(view.bounds(), UIView::AfterScreenUpdates::Yes))
+        image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+// Bands of 10 points across the axis the view pours along; the last may be
+// narrower, and a band that cannot be cut is left out.
+std::vector<Strip> cutStrips(const UIImage& image, RectEdge edge)
+{
+    const CGSize size = image.size();
+    const double scale = image.scale();
+    const auto count = static_cast<size_t>(std::ceil(extentAlongAxis(edge, size) / kStripExtent));
+    std::vector<Strip> strips;
+    strips.reserve(count);
+    for (size_t j = 0; j < count; ++j) {
+        const double offset = kStripExtent * static_cast<double>(j);
+        const CGRect band = alongY(edge) ? CGRectMake(0, offset, size.width, kStripExtent) : CGRectMake(offset, 0, kStripExtent, size.height);
+        auto bitmap = image.CGImage()->cropping(
+            CGRectMake(band.origin.x * scale, band.origin.y * scale, band.size.width * scale, band.size.height * scale));
+        if (!bitmap)
+            continue;
+        const CGSize stripSize { static_cast<double>(bitmap->width()) / scale, static_cast<double>(bitmap->height()) / scale };
+        auto layer = CALayer::create();
+        layer->setAnchorPoint(CGPointZero);
+        layer->setBounds(CGRectMake(0, 0, stripSize.width, stripSize.height));
+        layer->setContents(std::move(bitmap));
+        layer->setContentsScale(scale);
+        strips.push_back({ std::move(layer), stripSize });
+    }
+    return strips;
+}
+
+std::shared_ptr<CAKeyframeAnimation> stripAnimation(const std::vector<CATransform3D>& frames, double duration)
+{
+    auto animation = CAKeyframeAnimation::create("transform");
+    animation->setDuration(duration);
+    animation->setValues({ frames.begin(), frames.end() });
+    animation->setCalculationMode(CAKeyframeAnimation::CalculationMode::Discrete);
+    animation->setFillMode(CAAnimation::FillMode::Forwards);
+    animation->setRemovedOnCompletion(false);
+    return animation;
+}
+
+} // namespace
+
+void genieCollapse(const std::shared_ptr<UIView>& view, double duration, const CGRect& destination, RectEdge edge)
+{
+    assertMainThread("genieCollapse");
+    view->setTransform(CGAffineTransformIdentity);
+    auto image = snapshotImage(*view);
+    if (!image) {
+        Console::writeLine("could not snapshot view");
+        return;
+    }
+    auto strips = cutStrips(*image, edge);
+
+    // Worked out in the superview's space, where the strips are drawn.
+    auto superview = view->superview();
+    auto keyWindow = ViewUtils::activeKeyWindow();
+    if (!keyWindow)
+        keyWindow = view->window();
+    const CGRect source = superview ? view->frame() : view->convertRect(view->bounds(), keyWindow);
+    const CGRect target = superview ? superview->convertRectFrom(destination, keyWindow) : destination;
+
+    std::vector<CGSize> sizes;
+    double total = 0;
+    for (const auto& strip : strips) {
+        sizes.push_back(strip.size);
+        total += extentAlongAxis(edge, strip.size);
+    }
+    const std::string name = consoleName(edge);
+    switch (checkGenie(edge, source, target, total)) {
+    case GenieCheck::Refuse:
+        Console::writeLine("Genie Effect ERROR: The distance between " + name + " edge of animated view and " + name
+            + " edge of destination rect is incorrect. Animation will not be performed!");
+        return;
+    case GenieCheck::ProceedWithOverlap:
+        Console::writeLine(std::string("Genie Effect Warning: The ") + consoleName(oppositeEdge(edge)) + " edge of animated view overlaps "
+            + name + " edge of destination rect. Glitches may occur.");
+        break;
+    case GenieCheck::Proceed:
+        break;
+    }
+
+    auto container = UIView::create(superview ? superview->bounds() : CGRectZero);
+    container->setClipsToBounds(superview && superview->clipsToBounds());
+    container->setBackgroundColor(UIColor::clearColor());
+    if (superview)
+        superview->insertSubviewBelow(container, view);
+    for (const auto& strip : strips) {
+        strip.layer->setEdgeAntialiasingMask(0);
+        container->layer()->addSublayer(strip.layer);
+    }
+    const bool wasHidden = view->isHidden();
+    view->setHidden(true);
+
+    const auto frames = genieFrames(edge, source, target, sizes, duration);
+
+    CATransaction::begin();
+    // The block keeps the container, and with it the strips, until the
+    // animations have ended; the view is only referred to.
+    CATransaction::setCompletionBlock([container, weakView = std::weak_ptr<UIView>(view), target, wasHidden] {
+        container->removeFromSuperview();
+        auto view = weakView.lock();
+        if (!view)
+            return;
+        view->setTransform(transformLayingFrameOntoRect(view->frame(), target));
+        view->setHidden(wasHidden);
+    });
+    for (size_t j = 0; j < strips.size(); ++j)
+        strips[j].layer->addAnimation(stripAnimation(frames[j], duration), "transform");
+    CATransaction::commit();
 }

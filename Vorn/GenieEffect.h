@@ -66,5 +66,8 @@ std::vector<std::vector<CATransform3D>> genieFrames(RectEdge edge, const CGRect&
 CGAffineTransform transformLayingFrameOntoRect(const CGRect& frame, const CGRect& destination);
 
 // Sends `view` into `destination` (key-window coordinates) through `edge`
-// over `duration` seconds. Main thread.
-// TODO-genieCollapse void genieCollapse(const std::shared_ptr<UIView>& view, double duration, const CGRect& destination, RectEdge edge);
+// over `duration` seconds, and leaves it laid onto the destination. The
+// strips are drawn in the superview's space, with the destination taken
+// there too, so a superview that does not fill the key window moves nothing
+// out of place. Main thread.
+void genieCollapse(const std::shared_ptr<UIView>& view, double duration, const CGRect& destination, RectEdge edge);

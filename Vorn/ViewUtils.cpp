@@ -85,6 +85,9 @@ ViewUtils::ViewUtils()
     exportMethod("getLocationAccuracy:rejecter:", &ViewUtils::getLocationAccuracy);
     exportMethod("generateRequestId:userId:resolver:rejecter:", &ViewUtils::generateRequestId);
     exportMethod("focusInput:nativeId:", &ViewUtils::focusInput);
+    exportMethod("animateGenie:x:y:", &ViewUtils::animateGenie);
+    exportMethod("animateArc:x:y:offsetX:offsetY:", &ViewUtils::animateArc);
+    exportMethod("animateArc1:endNode:hideStart:", &ViewUtils::animateArc1);
 }
 
 std::shared_ptr<ViewUtils> ViewUtils::self()

@@ -48,6 +48,11 @@ public:
     void getLocationAccuracy(PromiseResolver resolver);
     void generateRequestId(std::string apiKey, std::string userId, PromiseResolver resolver);
     void focusInput(int rootViewNode, std::string nativeId);
+    // The animations on snapshots of mounted views. x and y of the genie are
+    // taken and not used.
+    void animateGenie(int node, double x, double y);
+    void animateArc(int node, double x, double y, double offsetX, double offsetY);
+    void animateArc1(int startNode, int endNode, bool hideStart);
 
 private:
     struct TrackedViews {
