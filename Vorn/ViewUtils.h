@@ -14,7 +14,9 @@ class UIWindow;
 // Small utilities the app's screens call from JavaScript: waiting for the
 // keyboard's windows before a store review prompt, the launch tasks,
 // pinning one view's centre to another's, the location accuracy, a
-// device-identification request id and focusing a text input. It is a view
+// device-identification request id, focusing a text input, and three
+// animations on snapshots of mounted views: the genie effect and two arc
+// flights, which take the key window from activeKeyWindow(). It is a view
 // manager without a view type of its own, so its methods run on the
 // framework's UI-manager queue and move to the main queue to touch views.
 //

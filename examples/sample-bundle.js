@@ -3,7 +3,7 @@
 // haptics host object, the app icon module and the view utilities, and
 // prints every link the host hands it.
 
-host.registerApp("Vorn", function (props) {
+host.registerApp("Vorn", function (props, rootTag) {
   console.log("[bundle] Vorn started with props " + JSON.stringify(props));
 
   host.addLinkListener(function (url) {
@@ -32,6 +32,7 @@ host.registerApp("Vorn", function (props) {
     });
 
   var utils = host.modules.ViewUtils;
+  utils.runLaunchTasks();
   utils.getLocationAccuracy().then(function (answer) {
     console.log("[bundle] location accuracy: " + answer.accuracy);
   });
@@ -39,7 +40,53 @@ host.registerApp("Vorn", function (props) {
     console.log("[bundle] keyboard up for a store review prompt: " + keyboardShown);
   });
 
+  if (rootTag !== undefined)
+    showScreen(rootTag, utils);
   setTimeout(function () {
     console.log("[bundle] still running one second later");
   }, 1000);
 });
+
+// A small screen that shows what the view utilities do: a card that pours
+// away into the genie rect above the screen, a badge that follows a moving
+// anchor, a star that flies along an arc to the cart, and a text input that
+// takes focus.
+var childCounts = {};
+
+// Each new view goes in front of its earlier siblings.
+function place(parent, component, props, x, y, width, height) {
+  var tag = host.views.create(component, props);
+  var index = childCounts[parent] || 0;
+  host.views.insertChild(parent, tag, index);
+  childCounts[parent] = index + 1;
+  host.views.setFrame(tag, x, y, width, height);
+  return tag;
+}
+
+function showScreen(rootTag, utils) {
+  var screen = place(rootTag, "View", { backgroundColor: "#f4f1ea" }, 0, 0, 390, 844);
+  place(screen, "Text", { text: "Vorn", fontSize: 34, color: "#1f2937" }, 24, 60, 342, 44);
+
+  var card = place(screen, "View", { backgroundColor: "#3b82f6", borderRadius: 16 }, 45, 140, 300, 180);
+  place(card, "Text", { text: "This card pours away", fontSize: 20, color: "white", textAlign: "center" }, 0, 74, 300, 32);
+
+  var anchor = place(screen, "View", { nativeID: "anchor", backgroundColor: "#d1d5db", borderRadius: 8 }, 40, 360, 48, 48);
+  place(screen, "View", { nativeID: "badge", backgroundColor: "#ef4444", borderRadius: 10, borderWidth: 2, borderColor: "white" }, 0, 0, 20, 20);
+  utils.trackPositionOfOtherView(rootTag, "badge", "anchor");
+  var step = 0;
+  var mover = setInterval(function () {
+    step += 1;
+    host.views.setFrame(anchor, 40 + 60 * (step % 5), 360, 48, 48);
+  }, 400);
+
+  var input = place(screen, "SinglelineTextInputView", { nativeID: "name", text: "Ada", placeholder: "Your name",
+    backgroundColor: "white", borderWidth: 1, borderColor: "#9ca3af", borderRadius: 6 }, 24, 440, 342, 44);
+  setTimeout(function () { utils.focusInput(rootTag, "name"); }, 500);
+
+  var star = place(screen, "View", { backgroundColor: "#f59e0b", borderRadius: 12 }, 40, 560, 24, 24);
+  var cart = place(screen, "View", { backgroundColor: "#10b981", borderRadius: 8 }, 300, 740, 48, 48);
+  setTimeout(function () { utils.animateArc1(star, cart, false); }, 1200);
+  setTimeout(function () { utils.animateArc(star, 340, 100, 0, 0); }, 1900);
+  setTimeout(function () { utils.animateGenie(card, 0, 0); }, 2500);
+  setTimeout(function () { clearInterval(mover); }, 4500);
+}

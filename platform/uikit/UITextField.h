@@ -15,6 +15,9 @@ public:
     std::string className() const override { return "UITextField"; }
     bool canBecomeFirstResponder() const override { return true; }
 
+    void layoutSubviews() override;
+
 protected:
     explicit UITextField(CGRect frame);
+    void init() override;
 };

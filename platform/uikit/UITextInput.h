@@ -1,20 +1,41 @@
 #pragma once
 
+#include "platform/graphics/Geometry.h"
+
+#include <memory>
 #include <string>
 
-// What the text inputs share: their text and placeholder, and that the
-// keyboard is up while one of them is the first responder of a window.
+class CALayer;
+class CATextLayer;
+
+// What the text inputs share: their text and placeholder, shown in the
+// system font (the placeholder in grey while the text is empty), and that
+// the keyboard is up while one of them is the first responder of a window.
 // Main thread only.
 class UITextInput {
 public:
-    virtual ~UITextInput() = default;
+    virtual ~UITextInput();
 
     const std::string& text() const { return m_text; }
     void setText(std::string text);
     const std::string& placeholder() const { return m_placeholder; }
     void setPlaceholder(std::string placeholder);
 
+protected:
+    enum class Lines { One, Many };
+    explicit UITextInput(Lines lines);
+
+    // Puts the layer that shows the text into the input's own layer, below
+    // what its subviews draw.
+    void showTextIn(CALayer& layer);
+    // Within the input's bounds, inset; one line sits in the middle.
+    void layOutText(CGRect bounds);
+
 private:
+    void updateShownText();
+
+    Lines m_lines;
+    std::shared_ptr<CATextLayer> m_textLayer;
     std::string m_text;
     std::string m_placeholder;
 };

@@ -7,5 +7,18 @@ std::shared_ptr<UITextView> UITextView::create(CGRect frame)
 
 UITextView::UITextView(CGRect frame)
     : UIView(frame)
+    , UITextInput(Lines::Many)
 {
+}
+
+void UITextView::init()
+{
+    UIView::init();
+    showTextIn(*layer());
+}
+
+void UITextView::layoutSubviews()
+{
+    UIView::layoutSubviews();
+    layOutText(bounds());
 }

@@ -15,6 +15,9 @@ public:
     std::string className() const override { return "UITextView"; }
     bool canBecomeFirstResponder() const override { return true; }
 
+    void layoutSubviews() override;
+
 protected:
     explicit UITextView(CGRect frame);
+    void init() override;
 };
