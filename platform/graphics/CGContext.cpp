@@ -101,20 +101,8 @@ void CGContext::fillRect(CGRect rect)
 void CGContext::drawImage(CGRect rect, const CGImage& image)
 {
     rect = CGRectStandardize(rect);
-    if (CGRectIsEmpty(rect) || image.width() == 0 || image.height() == 0)
-        return;
-    cairo_save(m_cairo);
-    cairo_rectangle(m_cairo, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-    cairo_clip(m_cairo);
-    cairo_matrix_t stretch;
-    cairo_matrix_init(&stretch, rect.size.width / static_cast<double>(image.width()), 0, 0,
-        rect.size.height / static_cast<double>(image.height()), rect.origin.x, rect.origin.y);
-    if (applyInvertibleTransform(m_cairo, stretch)) {
-        cairo_set_source_surface(m_cairo, image.surface(), 0, 0);
-        cairo_pattern_set_extend(cairo_get_source(m_cairo), CAIRO_EXTEND_PAD);
-        cairo_paint(m_cairo);
-    }
-    cairo_restore(m_cairo);
+    if (!CGRectIsEmpty(rect))
+        image.paint(m_cairo, rect, 1);
 }
 
 std::shared_ptr<CGImage> CGContext::makeImage() const

@@ -1,5 +1,7 @@
 #include "platform/graphics/CGImage.h"
 
+#include "platform/graphics/CairoTransform.h"
+
 #include <cairo.h>
 
 #include <cmath>
@@ -67,4 +69,22 @@ RGBAColor CGImage::colorAt(size_t x, size_t y) const
         return { 0, 0, 0, 0 };
     auto channel = [&](int shift) { return ((pixel >> shift) & 0xff) / 255.0 / alpha; };
     return { channel(16), channel(8), channel(0), alpha };
+}
+
+void CGImage::paint(cairo_t* cairo, const CGRect& rect, double opacity) const
+{
+    if (m_width == 0 || m_height == 0)
+        return;
+    cairo_save(cairo);
+    cairo_rectangle(cairo, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(cairo);
+    cairo_matrix_t stretch;
+    cairo_matrix_init(&stretch, rect.size.width / static_cast<double>(m_width), 0, 0,
+        rect.size.height / static_cast<double>(m_height), rect.origin.x, rect.origin.y);
+    if (applyInvertibleTransform(cairo, stretch)) {
+        cairo_set_source_surface(cairo, m_surface, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cairo), CAIRO_EXTEND_PAD);
+        cairo_paint_with_alpha(cairo, opacity);
+    }
+    cairo_restore(cairo);
 }

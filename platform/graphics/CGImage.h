@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 
+typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 // An immutable bitmap: a Cairo ARGB32 image surface (premultiplied alpha),
@@ -26,6 +27,9 @@ public:
     // image's bounds, so a band at the edge may come out narrower. Null when
     // nothing is left or the rect is not finite.
     std::shared_ptr<CGImage> cropping(CGRect pixelRect) const;
+
+    // Stretches the image over `rect` of `cairo`'s user space, at `opacity`.
+    void paint(cairo_t* cairo, const CGRect& rect, double opacity) const;
 
     // The colour at pixel (x, y), not premultiplied; transparent black
     // outside the image.

@@ -60,24 +60,6 @@ bool setSource(cairo_t* cairo, const std::optional<RGBAColor>& color, double opa
     return true;
 }
 
-void paintContents(cairo_t* cairo, const CGImage& image, const CGRect& bounds, double opacity)
-{
-    if (image.width() == 0 || image.height() == 0)
-        return;
-    cairo_save(cairo);
-    cairo_rectangle(cairo, bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height);
-    cairo_clip(cairo);
-    cairo_matrix_t stretch;
-    cairo_matrix_init(&stretch, bounds.size.width / static_cast<double>(image.width()), 0, 0,
-        bounds.size.height / static_cast<double>(image.height()), bounds.origin.x, bounds.origin.y);
-    if (applyInvertibleTransform(cairo, stretch)) {
-        cairo_set_source_surface(cairo, image.surface(), 0, 0);
-        cairo_pattern_set_extend(cairo_get_source(cairo), CAIRO_EXTEND_PAD);
-        cairo_paint_with_alpha(cairo, opacity);
-    }
-    cairo_restore(cairo);
-}
-
 void drawLayer(cairo_t* cairo, const CALayer& layer);
 
 // Everything the layer draws, in its own coordinates.
@@ -104,7 +86,7 @@ void drawContent(cairo_t* cairo, const CALayer& layer, const CALayer& presented,
         cairo_clip(cairo);
     }
     if (const auto& contents = presented.contents())
-        paintContents(cairo, *contents, bounds, alpha);
+        contents->paint(cairo, bounds, alpha);
     if (const auto* text = dynamic_cast<const CATextLayer*>(&presented))
         text->drawText(cairo, alpha);
     for (const auto& sublayer : layer.sublayers())
