@@ -80,7 +80,10 @@ private:
 // that view's anchors fix position and size (one alone keeps the size, or,
 // for a dimension, the position). Views the constraint refers to are read as
 // they stand, converted to the superview's coordinates; a sibling that is
-// positioned by constraints itself is resolved first. Cycles are not supported.
+// positioned by constraints itself is resolved first. The superview lays out
+// again when its size changes, when a view it refers to moves or changes
+// size, and when a constraint or the switch changes; a move of the superview
+// alone does not re-resolve against farther views. Cycles are not supported.
 class NSLayoutConstraint : public std::enable_shared_from_this<NSLayoutConstraint> {
 public:
     using List = std::vector<std::shared_ptr<NSLayoutConstraint>>;
