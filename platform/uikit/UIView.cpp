@@ -79,6 +79,8 @@ void UIView::setFrame(CGRect frame)
     const CGSize oldSize = m_layer->bounds().size;
     m_layer->setFrame(frame);
     sizeDidChange(oldSize);
+    if (!m_anchoringConstraints.empty())
+        NSLayoutConstraint::referenceMoved(*this);
 }
 
 CGRect UIView::bounds() const
@@ -93,12 +95,60 @@ void UIView::setBounds(CGRect bounds)
     const CGSize oldSize = m_layer->bounds().size;
     m_layer->setBounds(bounds);
     sizeDidChange(oldSize);
+    if (!m_anchoringConstraints.empty())
+        NSLayoutConstraint::referenceMoved(*this);
 }
 
 void UIView::sizeDidChange(CGSize oldSize)
 {
-    if (!(m_layer->bounds().size == oldSize))
-        setNeedsLayout();
+    const CGSize newSize = m_layer->bounds().size;
+    if (newSize == oldSize)
+        return;
+    setNeedsLayout();
+    for (size_t i = 0; i < m_subviews.size(); ++i) {
+        auto subview = m_subviews[i];
+        if (subview->m_translatesAutoresizingMaskIntoConstraints && subview->m_autoresizingMask != UIViewAutoresizing::None)
+            subview->autoresize(oldSize, newSize);
+    }
+}
+
+namespace {
+
+// Shares `change` among the flexible parts of an axis (leading margin, size,
+// trailing margin) in proportion to their lengths, or evenly when they have none.
+void stretchAxis(double& origin, double& size, double oldExtent, double change, const bool (&flexible)[3])
+{
+    const double lengths[3] = { origin, size, oldExtent - origin - size };
+    double total = 0;
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (flexible[i]) {
+            total += std::max(0.0, lengths[i]);
+            ++count;
+        }
+    }
+    if (count == 0)
+        return;
+    const auto share = [&](int i) {
+        if (!flexible[i])
+            return 0.0;
+        return total > 0 ? change * std::max(0.0, lengths[i]) / total : change / count;
+    };
+    origin += share(0);
+    size += share(1);
+}
+
+} // namespace
+
+void UIView::autoresize(CGSize oldSuperviewSize, CGSize newSuperviewSize)
+{
+    const auto has = [this](UIViewAutoresizing flag) { return (m_autoresizingMask & flag) != UIViewAutoresizing::None; };
+    CGRect frame = m_layer->frame();
+    const bool horizontal[3] = { has(UIViewAutoresizing::FlexibleLeftMargin), has(UIViewAutoresizing::FlexibleWidth), has(UIViewAutoresizing::FlexibleRightMargin) };
+    const bool vertical[3] = { has(UIViewAutoresizing::FlexibleTopMargin), has(UIViewAutoresizing::FlexibleHeight), has(UIViewAutoresizing::FlexibleBottomMargin) };
+    stretchAxis(frame.origin.x, frame.size.width, oldSuperviewSize.width, newSuperviewSize.width - oldSuperviewSize.width, horizontal);
+    stretchAxis(frame.origin.y, frame.size.height, oldSuperviewSize.height, newSuperviewSize.height - oldSuperviewSize.height, vertical);
+    setFrame(frame);
 }
 
 CGPoint UIView::center() const
@@ -111,6 +161,8 @@ void UIView::setCenter(CGPoint center)
 {
     assertMainThread("UIView::setCenter");
     m_layer->setPosition(center);
+    if (!m_anchoringConstraints.empty())
+        NSLayoutConstraint::referenceMoved(*this);
 }
 
 CGAffineTransform UIView::transform() const
@@ -371,6 +423,7 @@ void UIView::detachSubview(UIView& view)
     view.m_superview.reset();
     if (view.m_layer->superlayer() == m_layer)
         view.m_layer->removeFromSuperlayer();
+    NSLayoutConstraint::dropConstraintsLeaving(*this);
 }
 
 void UIView::removeFromSuperview()
@@ -588,8 +641,15 @@ void UIView::layOut(UIView& top)
     const auto enter = [&](std::shared_ptr<UIView> view) {
         view->m_layoutPass = pass;
         if (view->m_needsLayout) {
+            auto controller = view->m_viewController.lock();
+            if (controller)
+                controller->viewWillLayoutSubviews();
+            // What the controller changed is laid out now, not in another pass.
             view->m_needsLayout = false;
+            NSLayoutConstraint::resolveSubviews(*view);
             view->layoutSubviews();
+            if (controller)
+                controller->viewDidLayoutSubviews();
         }
         stack.push_back({ view, std::exchange(view->m_subviewsNeedingLayout, {}) });
     };
@@ -632,6 +692,87 @@ CGSize UIView::sizeThatFits(CGSize) const
 {
     assertMainThread("UIView::sizeThatFits");
     return m_layer->bounds().size;
+}
+
+bool UIView::translatesAutoresizingMaskIntoConstraints() const
+{
+    assertMainThread("UIView::translatesAutoresizingMaskIntoConstraints");
+    return m_translatesAutoresizingMaskIntoConstraints;
+}
+
+void UIView::setTranslatesAutoresizingMaskIntoConstraints(bool translates)
+{
+    assertMainThread("UIView::setTranslatesAutoresizingMaskIntoConstraints");
+    if (std::exchange(m_translatesAutoresizingMaskIntoConstraints, translates) == translates)
+        return;
+    if (auto superview = this->superview())
+        superview->setNeedsLayout();
+}
+
+UIViewAutoresizing UIView::autoresizingMask() const
+{
+    assertMainThread("UIView::autoresizingMask");
+    return m_autoresizingMask;
+}
+
+void UIView::setAutoresizingMask(UIViewAutoresizing mask)
+{
+    assertMainThread("UIView::setAutoresizingMask");
+    m_autoresizingMask = mask;
+}
+
+NSLayoutXAxisAnchor UIView::leadingAnchor()
+{
+    assertMainThread("UIView::leadingAnchor");
+    return NSLayoutXAxisAnchor(self(), NSLayoutAttribute::Leading);
+}
+
+NSLayoutXAxisAnchor UIView::trailingAnchor()
+{
+    assertMainThread("UIView::trailingAnchor");
+    return NSLayoutXAxisAnchor(self(), NSLayoutAttribute::Trailing);
+}
+
+NSLayoutXAxisAnchor UIView::centerXAnchor()
+{
+    assertMainThread("UIView::centerXAnchor");
+    return NSLayoutXAxisAnchor(self(), NSLayoutAttribute::CenterX);
+}
+
+NSLayoutYAxisAnchor UIView::topAnchor()
+{
+    assertMainThread("UIView::topAnchor");
+    return NSLayoutYAxisAnchor(self(), NSLayoutAttribute::Top);
+}
+
+NSLayoutYAxisAnchor UIView::bottomAnchor()
+{
+    assertMainThread("UIView::bottomAnchor");
+    return NSLayoutYAxisAnchor(self(), NSLayoutAttribute::Bottom);
+}
+
+NSLayoutYAxisAnchor UIView::centerYAnchor()
+{
+    assertMainThread("UIView::centerYAnchor");
+    return NSLayoutYAxisAnchor(self(), NSLayoutAttribute::CenterY);
+}
+
+NSLayoutDimension UIView::widthAnchor()
+{
+    assertMainThread("UIView::widthAnchor");
+    return NSLayoutDimension(self(), NSLayoutAttribute::Width);
+}
+
+NSLayoutDimension UIView::heightAnchor()
+{
+    assertMainThread("UIView::heightAnchor");
+    return NSLayoutDimension(self(), NSLayoutAttribute::Height);
+}
+
+NSLayoutConstraint::List UIView::constraints() const
+{
+    assertMainThread("UIView::constraints");
+    return m_constraints;
 }
 
 namespace {

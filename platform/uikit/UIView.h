@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Geometry.h"
 #include "platform/quartzcore/CALayer.h"
+#include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIResponder.h"
 
@@ -15,6 +16,28 @@
 
 class UIViewController;
 class UIWindow;
+
+// How a view follows its superview's size: each flexible part takes a share
+// of the change in proportion to its current length.
+enum class UIViewAutoresizing : unsigned {
+    None = 0,
+    FlexibleLeftMargin = 1u << 0,
+    FlexibleWidth = 1u << 1,
+    FlexibleRightMargin = 1u << 2,
+    FlexibleTopMargin = 1u << 3,
+    FlexibleHeight = 1u << 4,
+    FlexibleBottomMargin = 1u << 5,
+};
+
+constexpr UIViewAutoresizing operator|(UIViewAutoresizing a, UIViewAutoresizing b)
+{
+    return static_cast<UIViewAutoresizing>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+
+constexpr UIViewAutoresizing operator&(UIViewAutoresizing a, UIViewAutoresizing b)
+{
+    return static_cast<UIViewAutoresizing>(static_cast<unsigned>(a) & static_cast<unsigned>(b));
+}
 
 // A view and its backing layer, kept in step: frame, bounds and center are the
 // layer's geometry, alpha its opacity, and each subview's layer is a sublayer
@@ -105,6 +128,24 @@ public:
     // The size the view would like within `size`; by default its current size.
     virtual CGSize sizeThatFits(CGSize size) const;
 
+    // On (the default), the view keeps the frame it is given and follows its
+    // superview's size changes through its autoresizing mask; off, its
+    // frame comes from its layout constraints instead.
+    bool translatesAutoresizingMaskIntoConstraints() const;
+    void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
+    UIViewAutoresizing autoresizingMask() const;
+    void setAutoresizingMask(UIViewAutoresizing mask);
+    NSLayoutXAxisAnchor leadingAnchor();
+    NSLayoutXAxisAnchor trailingAnchor();
+    NSLayoutXAxisAnchor centerXAnchor();
+    NSLayoutYAxisAnchor topAnchor();
+    NSLayoutYAxisAnchor bottomAnchor();
+    NSLayoutYAxisAnchor centerYAnchor();
+    NSLayoutDimension widthAnchor();
+    NSLayoutDimension heightAnchor();
+    // The active constraints this view holds, in activation order.
+    NSLayoutConstraint::List constraints() const;
+
     // Between this view's coordinates (its bounds) and another view's, in any
     // tree or window. A null view stands for this view's window, or for the
     // root of its tree when it is in none.
@@ -165,6 +206,7 @@ protected:
 
 private:
     friend class UIViewController;
+    friend class NSLayoutConstraint;
 
     // Moves `view` here, at the index `locate` gives once the view is out of
     // this view's subviews.
@@ -176,6 +218,7 @@ private:
     static void setWindow(UIView& view, const std::shared_ptr<UIWindow>& window);
     static void notifyDidMoveToWindow(UIView& view);
     void sizeDidChange(CGSize oldSize);
+    void autoresize(CGSize oldSuperviewSize, CGSize newSuperviewSize);
     bool needsLayoutPass() const { return m_needsLayout || !m_subviewsNeedingLayout.empty(); }
     // Lists the view with its superview, and so on up the chain until a view
     // already listed; a view without superview waits for the next pass.
@@ -208,4 +251,13 @@ private:
     std::vector<std::weak_ptr<UIView>> m_subviewsNeedingLayout;
     std::string m_nativeID;
     std::string m_accessibilityIdentifier;
+    // Held here as the nearest common ancestor of their views.
+    NSLayoutConstraint::List m_constraints;
+    // The active constraints naming this view, wherever they are held.
+    std::vector<std::weak_ptr<NSLayoutConstraint>> m_anchoringConstraints;
+    UIViewAutoresizing m_autoresizingMask = UIViewAutoresizing::None;
+    bool m_translatesAutoresizingMaskIntoConstraints = true;
+    // While this view resolves its subviews' frames: their moves need no
+    // further layout of it.
+    bool m_resolvingConstraints = false;
 };

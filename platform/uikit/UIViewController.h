@@ -49,6 +49,12 @@ public:
     virtual void viewDidAppear(bool animated);
     virtual void viewWillDisappear(bool animated);
     virtual void viewDidDisappear(bool animated);
+    // Around each layout of the view: before its subviews' constraints are
+    // resolved and its layoutSubviews runs, and after.
+    virtual void viewWillLayoutSubviews() { }
+    virtual void viewDidLayoutSubviews() { }
+    // Where subclasses bring their constraints up to date; the base does nothing.
+    virtual void updateViewConstraints() { }
 
     // Drives the appearance calls above (and those of the children); repeated
     // or out-of-order calls are ignored, so each controller sees will/did in pairs.
