@@ -61,6 +61,9 @@ public:
     void setNativeID(std::string nativeID);
     const std::string& accessibilityIdentifier() const;
     void setAccessibilityIdentifier(std::string identifier);
+    // Hides the view and its descendants from assistive technologies.
+    bool accessibilityElementsHidden() const;
+    void setAccessibilityElementsHidden(bool hidden);
 
     const std::shared_ptr<CALayer>& layer() const { return m_layer; }
 
@@ -208,4 +211,5 @@ private:
     std::vector<std::weak_ptr<UIView>> m_subviewsNeedingLayout;
     std::string m_nativeID;
     std::string m_accessibilityIdentifier;
+    bool m_accessibilityElementsHidden = false;
 };
