@@ -398,6 +398,14 @@ void CALayer::presentInto(CALayer& copy) const
     copy.m_cornerRadius = m_cornerRadius;
     copy.m_borderWidth = m_borderWidth;
     copy.m_borderColor = m_borderColor;
+    copy.m_blurRadius = m_blurRadius;
+    copy.m_compositingFilter = m_compositingFilter;
+}
+
+void CALayer::setBlurRadius(double radius)
+{
+    if (std::isfinite(radius) && radius >= 0)
+        m_blurRadius = radius;
 }
 
 void CALayer::renderInContext(CGContext& context) const
