@@ -152,6 +152,11 @@ protected:
     CALayer();
     // Sets the values presentationLayer() copies on `copy`.
     void presentInto(CALayer& copy) const;
+    // What the animations of a frame start from: the model values of the
+    // animatable key paths.
+    virtual AnimatedValues modelValues() const;
+    // What the last frame's animations made of the key paths they touched.
+    const AnimatedValues& presentedValues() const { return m_presented; }
 
 private:
     void insertAt(const std::shared_ptr<CALayer>& layer, size_t index);

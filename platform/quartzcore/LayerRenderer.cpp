@@ -2,6 +2,7 @@
 
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/CairoTransform.h"
+#include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/quartzcore/CALayer.h"
 #include "platform/quartzcore/CATextLayer.h"
 #include "platform/quartzcore/PlaneMap.h"
@@ -103,6 +104,8 @@ void drawContent(cairo_t* cairo, const CALayer& layer, const CALayer& presented,
         addShape(cairo, bounds, radius);
         cairo_clip(cairo);
     }
+    if (const auto* gradient = dynamic_cast<const CAGradientLayer*>(&presented))
+        gradient->drawGradient(cairo, alpha);
     if (const auto& contents = presented.contents())
         paintContents(cairo, *contents, bounds, alpha);
     if (const auto* text = dynamic_cast<const CATextLayer*>(&presented))
