@@ -431,3 +431,64 @@ TEST(LayerRendererGradients, GradientsWithoutExtentDrawNothing)
     root->addSublayer(after);
     expectProbes(*render(*root), { { "nothing from the gradients", { 50, 50 }, kClear }, { "the rest of the tree", { 5, 5 }, kGreen } });
 }
+
+TEST(LayerRendererEffects, OverlayCompositesTheSubtreeOntoWhatIsBelow)
+{
+    TestEnvironment env;
+    // Overlay darkens where below is dark (2·s·d) and lightens where it is light (1 − 2(1 − s)(1 − d)).
+    constexpr RGBAColor kBelow { 0.25, 0.75, 0.5, 1 }, kAbove { 1, 0, 0.25, 1 };
+    struct Case {
+        const char* filter;
+        double opacity;
+        RGBAColor expected;
+    } cases[] = {
+        { "CIOverlayBlendMode", 1, { 0.5, 0.5, 0.25, 1 } },
+        { "CIOverlayBlendMode", 0.5, { 0.375, 0.625, 0.375, 1 } },
+        { "CISomethingElse", 1, kAbove },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        auto root = makeLayer(CGRectMake(0, 0, 100, 100), kBelow);
+        auto highlights = makeLayer(CGRectMake(0, 0, 100, 50), std::nullopt);
+        highlights->setCompositingFilter(c.filter);
+        highlights->setOpacity(c.opacity);
+        // Two overlapping sublayers meet normally inside the group, which then blends as one.
+        highlights->addSublayer(makeLayer(CGRectMake(0, 0, 50, 50), kGreen));
+        highlights->addSublayer(makeLayer(CGRectMake(0, 0, 100, 50), kAbove));
+        root->addSublayer(highlights);
+        expectProbes(*render(*root), { { "blended", { 25, 25 }, c.expected }, { "outside the group", { 25, 75 }, kBelow } });
+    }
+}
+
+// The coverage a blur of standard deviation `sigma` leaves at x of an edge
+// running from `from` to `to`.
+double blurredCoverage(double x, double from, double to, double sigma)
+{
+    auto cdf = [&](double t) { return 0.5 * std::erfc(-t / (sigma * std::numbers::sqrt2)); };
+    return cdf(x - from) - cdf(x - to);
+}
+
+TEST(LayerRendererEffects, BlurSpreadsTheSubtreeLikeAGaussianAtTheDeviceScale)
+{
+    TestEnvironment env;
+    constexpr double kSigma = 4;
+    auto root = makeLayer(CGRectMake(0, 0, 100, 100), std::nullopt);
+    auto blurred = makeLayer(CGRectMake(0, 0, 100, 100), std::nullopt);
+    blurred->setBlurRadius(kSigma);
+    blurred->addSublayer(makeLayer(CGRectMake(40, 40, 20, 20), kGreen));
+    // Off the canvas: its blur bleeds in at the right edge.
+    blurred->addSublayer(makeLayer(CGRectMake(100, 0, 40, 100), kGreen));
+    root->addSublayer(blurred);
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        auto image = render(*root, { 100, 100 }, scale);
+        for (CGPoint point : { CGPoint { 50, 50 }, CGPoint { 40, 50 }, CGPoint { 36, 50 }, CGPoint { 33, 40 }, CGPoint { 25, 50 }, CGPoint { 97, 50 } }) {
+            const auto color = image->colorAt(static_cast<size_t>(point.x * scale), static_cast<size_t>(point.y * scale));
+            const double x = point.x + 0.5 / scale, y = point.y + 0.5 / scale;
+            const double expected = blurredCoverage(x, 40, 60, kSigma) * blurredCoverage(y, 40, 60, kSigma) + blurredCoverage(x, 100, 140, kSigma);
+            EXPECT_NEAR(color.alpha, expected, 0.03) << point.x << ", " << point.y;
+            if (color.alpha > 0.1)
+                expectColor({ color.red, color.green, color.blue, 1 }, { 0, 1, 0, 1 }, "the colour is kept");
+        }
+    }
+}
