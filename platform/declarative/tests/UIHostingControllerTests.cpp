@@ -214,6 +214,7 @@ TEST_F(UIHostingControllerTest, LayoutReportThroughTheBindingSettles)
     env.runUntilIdle();
     EXPECT_EQ(takeBodies(), 1);
     EXPECT_EQ(recorder->coordinator.lock()->level.get(), 250);
+    EXPECT_EQ(wrapper()->layer()->blurRadius(), 250);
 }
 
 TEST_F(UIHostingControllerTest, StateOutlivesTheValuesAParentBodyMakes)
@@ -233,10 +234,16 @@ TEST_F(UIHostingControllerTest, ModifiersActOnTheWrapperOfTheContent)
 {
     host->view();
 
+    EXPECT_EQ(wrapper()->layer()->blurRadius(), 0);
     EXPECT_TRUE(wrapper()->accessibilityElementsHidden());
     EXPECT_TRUE(wrapper()->clipsToBounds());
     EXPECT_FALSE(dialView()->accessibilityElementsHidden());
     EXPECT_FALSE(dialView()->clipsToBounds());
+    EXPECT_EQ(dialView()->layer()->blurRadius(), 0);
+
+
+    env.runUntilIdle(); // the dial reports its width, which the gauge blurs by
+    EXPECT_EQ(wrapper()->layer()->blurRadius(), host->view()->bounds().size.width);
 }
 
 TEST_F(UIHostingControllerTest, SettingTheRootViewUpdatesInPlaceAndKeepsState)
