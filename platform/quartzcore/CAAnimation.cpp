@@ -7,10 +7,10 @@
 
 namespace {
 
-enum Key : unsigned { Position, Bounds, Opacity, Transform, Scale, BackgroundColor, KeyCount };
+enum Key : unsigned { Position, Bounds, Opacity, Transform, Scale, BackgroundColor, StartPoint, EndPoint, KeyCount };
 
 constexpr std::array<std::string_view, KeyCount> kKeyPaths = { "position", "bounds", "opacity", "transform",
-    "transform.scale", "backgroundColor" };
+    "transform.scale", "backgroundColor", "startPoint", "endPoint" };
 
 std::optional<Key> keyOf(const std::string& keyPath)
 {
@@ -144,6 +144,10 @@ std::optional<AnimationValue> AnimatedValues::get(const std::string& keyPath) co
     case BackgroundColor:
         // No colour shows as clear, so a colour can fade in from nothing.
         return backgroundColor.value_or(RGBAColor { 0, 0, 0, 0 });
+    case StartPoint:
+        return startPoint;
+    case EndPoint:
+        return endPoint;
     case KeyCount:
         break;
     }
@@ -176,6 +180,12 @@ void AnimatedValues::set(const std::string& keyPath, const AnimationValue& value
         break;
     case BackgroundColor:
         backgroundColor = std::get<RGBAColor>(value);
+        break;
+    case StartPoint:
+        startPoint = std::get<CGPoint>(value);
+        break;
+    case EndPoint:
+        endPoint = std::get<CGPoint>(value);
         break;
     case KeyCount:
         return;

@@ -13,8 +13,8 @@
 #include <vector>
 
 // The value of an animatable key path: "opacity" and "transform.scale" take a
-// double, "position" a CGPoint, "bounds" a CGRect, "transform" a
-// CATransform3D and "backgroundColor" an RGBAColor.
+// double, "position", "startPoint" and "endPoint" a CGPoint, "bounds" a
+// CGRect, "transform" a CATransform3D and "backgroundColor" an RGBAColor.
 using AnimationValue = std::variant<double, CGPoint, CGRect, CATransform3D, RGBAColor>;
 
 // A path for a keyframe animation to move a point along: a move, then lines
@@ -44,6 +44,9 @@ struct AnimatedValues {
     CATransform3D transform;
     double scale = 1;
     std::optional<RGBAColor> backgroundColor;
+    // A gradient layer's; other layers carry them unused.
+    CGPoint startPoint { 0.5, 0 };
+    CGPoint endPoint { 0.5, 1 };
     unsigned touched = 0;
 
     std::optional<AnimationValue> get(const std::string& keyPath) const;

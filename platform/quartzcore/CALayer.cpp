@@ -344,7 +344,7 @@ void CALayer::commitFrame(TimePoint time)
 {
     auto self = shared_from_this(); // a delegate may release the layer
     m_needsCommit = false;
-    AnimatedValues values { m_position, m_bounds, m_opacity, m_transform, 1, m_backgroundColor };
+    AnimatedValues values = modelValues();
     std::vector<std::shared_ptr<AddedAnimation>> started, finished;
     for (const auto& added : m_animations) {
         if (!added->started && time >= added->begin) {
@@ -370,6 +370,11 @@ void CALayer::commitFrame(TimePoint time)
     for (const auto& added : finished)
         if (auto delegate = added->animation->delegate())
             delegate->animationDidStop(*added->animation, true);
+}
+
+AnimatedValues CALayer::modelValues() const
+{
+    return { m_position, m_bounds, m_opacity, m_transform, 1, m_backgroundColor };
 }
 
 std::shared_ptr<CALayer> CALayer::presentationLayer() const
@@ -398,6 +403,14 @@ void CALayer::presentInto(CALayer& copy) const
     copy.m_cornerRadius = m_cornerRadius;
     copy.m_borderWidth = m_borderWidth;
     copy.m_borderColor = m_borderColor;
+    copy.m_blurRadius = m_blurRadius;
+    copy.m_compositingFilter = m_compositingFilter;
+}
+
+void CALayer::setBlurRadius(double radius)
+{
+    if (std::isfinite(radius) && radius >= 0)
+        m_blurRadius = radius;
 }
 
 void CALayer::renderInContext(CGContext& context) const

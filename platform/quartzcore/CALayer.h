@@ -89,6 +89,14 @@ public:
     void setBorderWidth(double width) { m_borderWidth = width; }
     const std::optional<RGBAColor>& borderColor() const { return m_borderColor; }
     void setBorderColor(std::optional<RGBAColor> color) { m_borderColor = color; }
+    // Blurs the layer and its sublayers as one image, in points. A negative
+    // or non-finite radius is ignored.
+    double blurRadius() const { return m_blurRadius; }
+    void setBlurRadius(double radius);
+    // How the layer and its sublayers composite onto what is below, by the
+    // filter's name: "CIOverlayBlendMode"; other names draw normally.
+    const std::string& compositingFilter() const { return m_compositingFilter; }
+    void setCompositingFilter(std::string filter) { m_compositingFilter = std::move(filter); }
 
     // Draws the layer and its sublayers as the last display frame showed
     // them, in the layer's own coordinates (its bounds), leaving out its own
@@ -144,6 +152,11 @@ protected:
     CALayer();
     // Sets the values presentationLayer() copies on `copy`.
     void presentInto(CALayer& copy) const;
+    // What the animations of a frame start from: the model values of the
+    // animatable key paths.
+    virtual AnimatedValues modelValues() const;
+    // What the last frame's animations made of the key paths they touched.
+    const AnimatedValues& presentedValues() const { return m_presented; }
 
 private:
     void insertAt(const std::shared_ptr<CALayer>& layer, size_t index);
@@ -175,6 +188,8 @@ private:
     double m_cornerRadius = 0;
     double m_borderWidth = 0;
     std::optional<RGBAColor> m_borderColor;
+    double m_blurRadius = 0;
+    std::string m_compositingFilter;
     std::vector<std::shared_ptr<CALayer>> m_sublayers;
     std::weak_ptr<CALayer> m_superlayer;
     std::vector<std::shared_ptr<AddedAnimation>> m_animations;

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/CairoTransform.h"
+#include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/quartzcore/CALayer.h"
 #include "platform/quartzcore/CATextLayer.h"
 #include "platform/quartzcore/PlaneMap.h"
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -62,8 +65,8 @@ bool setSource(cairo_t* cairo, const std::optional<RGBAColor>& color, double opa
 
 void drawLayer(cairo_t* cairo, const CALayer& layer);
 
-// Everything the layer draws, in its own coordinates.
-void drawContent(cairo_t* cairo, const CALayer& layer, const CALayer& presented, double opacity)
+// Everything the layer draws, in its own coordinates, before its effects.
+void drawPlain(cairo_t* cairo, const CALayer& layer, const CALayer& presented, double opacity)
 {
     const bool group = opacity < 1 && !layer.sublayers().empty();
     const double alpha = group ? 1 : opacity;
@@ -85,6 +88,8 @@ void drawContent(cairo_t* cairo, const CALayer& layer, const CALayer& presented,
         addShape(cairo, bounds, radius);
         cairo_clip(cairo);
     }
+    if (const auto* gradient = dynamic_cast<const CAGradientLayer*>(&presented))
+        gradient->drawGradient(cairo, alpha);
     if (const auto& contents = presented.contents())
         contents->paint(cairo, bounds, alpha);
     if (const auto* text = dynamic_cast<const CATextLayer*>(&presented))
@@ -105,6 +110,193 @@ void drawContent(cairo_t* cairo, const CALayer& layer, const CALayer& presented,
         cairo_pop_group_to_source(cairo);
         cairo_paint_with_alpha(cairo, opacity);
     }
+    cairo_restore(cairo);
+}
+
+// Three box passes of these half widths, in pixels, approach a Gaussian of
+// standard deviation `sigma`: each box's variance is ((2r + 1)^2 - 1) / 12.
+std::array<int, 3> boxRadii(double sigma)
+{
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    // How many of the three take the smaller width so the variances add up.
+    const double smaller = std::round((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4));
+    std::array<int, 3> radii {};
+    for (int i = 0; i < 3; ++i)
+        radii[i] = ((i < smaller ? lower : upper) - 1) / 2;
+    return radii;
+}
+
+// Box sums over premultiplied ARGB pixels, channel by channel; pixels beyond
+// the image are transparent. Running sums make a pass cost the same whatever
+// the radius.
+class BoxSums {
+public:
+    BoxSums(size_t lanes, int radius)
+        : m_sums(lanes * 4, 0)
+        , m_width(2 * radius + 1)
+        // Dividing by the width as a multiply and a shift, rounded to the nearest.
+        , m_reciprocal(((uint64_t(1) << 32) + m_width - 1) / m_width)
+    {
+    }
+
+    void add(const uint32_t* pixels, size_t count, uint32_t sign)
+    {
+        for (size_t i = 0; i < count; ++i)
+            for (size_t c = 0; c < 4; ++c)
+                m_sums[i * 4 + c] += sign * ((pixels[i] >> (8 * c)) & 0xff);
+    }
+
+    void average(uint32_t* out, size_t count) const
+    {
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t pixel = 0;
+            for (size_t c = 0; c < 4; ++c)
+                pixel |= static_cast<uint32_t>(((m_sums[i * 4 + c] + m_width / 2) * m_reciprocal) >> 32) << (8 * c);
+            out[i] = pixel;
+        }
+    }
+
+private:
+    std::vector<uint32_t> m_sums;
+    uint64_t m_width;
+    uint64_t m_reciprocal;
+};
+
+// One box pass over `count` lines of `length` pixels, consecutive lines
+// `lineStep` apart. Across a row a line is one pixel wide and the sums run
+// along it; down the columns a line is a whole row, so the pass reads the
+// image in memory order either way.
+void boxPass(const uint32_t* in, uint32_t* out, size_t length, size_t count, size_t lineStep, int radius)
+{
+    const uint32_t kAdd = 1, kRemove = static_cast<uint32_t>(-1);
+    BoxSums sums(length, radius);
+    for (size_t i = 0; i < std::min<size_t>(radius, count); ++i)
+        sums.add(in + i * lineStep, length, kAdd);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + radius < count)
+            sums.add(in + (i + radius) * lineStep, length, kAdd);
+        sums.average(out + i * lineStep, length);
+        if (i >= static_cast<size_t>(radius))
+            sums.add(in + (i - radius) * lineStep, length, kRemove);
+    }
+}
+
+// Blurs a premultiplied ARGB image in place: three box passes across the
+// rows, then three down the columns.
+void blurImage(cairo_surface_t* surface, double sigma)
+{
+    cairo_surface_flush(surface);
+    auto* pixels = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface));
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface)) / 4;
+    const size_t width = static_cast<size_t>(cairo_image_surface_get_width(surface));
+    const size_t height = static_cast<size_t>(cairo_image_surface_get_height(surface));
+    std::vector<uint32_t> copy(stride * height);
+    for (int radius : boxRadii(sigma)) {
+        if (radius == 0)
+            continue;
+        std::copy(pixels, pixels + copy.size(), copy.begin());
+        for (size_t row = 0; row < height; ++row)
+            boxPass(copy.data() + row * stride, pixels + row * stride, 1, width, 1, radius);
+    }
+    for (int radius : boxRadii(sigma)) {
+        if (radius == 0)
+            continue;
+        std::copy(pixels, pixels + copy.size(), copy.begin());
+        boxPass(copy.data(), pixels, width, height, stride, radius);
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
+struct DeviceBox {
+    int left, top, right, bottom;
+    bool isEmpty() const { return right <= left || bottom <= top; }
+};
+
+// The clip's extents in device space.
+void deviceClipExtents(cairo_t* cairo, double& x1, double& y1, double& x2, double& y2)
+{
+    cairo_save(cairo);
+    cairo_identity_matrix(cairo);
+    cairo_clip_extents(cairo, &x1, &y1, &x2, &y2);
+    cairo_restore(cairo);
+}
+
+// The whole device pixels that cover the extents.
+DeviceBox pixelBox(double x1, double y1, double x2, double y2)
+{
+    if (!(x2 > x1 && y2 > y1))
+        return { 0, 0, 0, 0 };
+    return { static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)), static_cast<int>(std::ceil(x2)), static_cast<int>(std::ceil(y2)) };
+}
+
+void paintSurface(cairo_t* cairo, cairo_surface_t* surface, double x, double y, cairo_operator_t op, double opacity)
+{
+    cairo_save(cairo);
+    cairo_identity_matrix(cairo);
+    cairo_set_source_surface(cairo, surface, x, y);
+    cairo_set_operator(cairo, op);
+    cairo_paint_with_alpha(cairo, opacity);
+    cairo_restore(cairo);
+}
+
+// Draws the layer offscreen in device pixels, over the clip and as far around
+// it as the blur reaches (what lies there bleeds in), blurs that image and
+// composites it. The radius is the Gaussian's standard deviation, in points.
+void drawBlurred(cairo_t* cairo, const CALayer& layer, const CALayer& presented, double opacity, cairo_operator_t op)
+{
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cairo, &ctm);
+    const double sigma = presented.blurRadius() * std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+    const auto radii = boxRadii(sigma);
+    const int reach = radii[0] + radii[1] + radii[2];
+    double x1, y1, x2, y2;
+    deviceClipExtents(cairo, x1, y1, x2, y2);
+    const DeviceBox clip = pixelBox(x1, y1, x2, y2);
+    const double width = static_cast<double>(clip.right - clip.left) + 2.0 * reach;
+    const double height = static_cast<double>(clip.bottom - clip.top) + 2.0 * reach;
+    if (clip.isEmpty() || width > kMaxSurfaceSide || height > kMaxSurfaceSide || width * height > CGContext::kMaxBitmapPixels)
+        return;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    const double left = clip.left - reach, top = clip.top - reach;
+    cairo_t* offscreen = cairo_create(surface);
+    cairo_translate(offscreen, -left, -top);
+    cairo_transform(offscreen, &ctm);
+    drawPlain(offscreen, layer, presented, 1);
+    cairo_destroy(offscreen);
+    blurImage(surface, sigma);
+    paintSurface(cairo, surface, left, top, op, opacity);
+    cairo_surface_destroy(surface);
+}
+
+constexpr std::string_view kOverlayBlendMode = "CIOverlayBlendMode";
+
+// Everything the layer draws, in its own coordinates, with its blur and
+// compositing filter: either draws the layer's subtree as one image.
+void drawContent(cairo_t* cairo, const CALayer& layer, const CALayer& presented, double opacity)
+{
+    const cairo_operator_t op = presented.compositingFilter() == kOverlayBlendMode ? CAIRO_OPERATOR_OVERLAY : CAIRO_OPERATOR_OVER;
+    if (presented.blurRadius() > 0) {
+        drawBlurred(cairo, layer, presented, opacity, op);
+        return;
+    }
+    if (op == CAIRO_OPERATOR_OVER) {
+        drawPlain(cairo, layer, presented, opacity);
+        return;
+    }
+    cairo_save(cairo);
+    cairo_push_group(cairo);
+    drawPlain(cairo, layer, presented, 1);
+    cairo_pop_group_to_source(cairo);
+    cairo_set_operator(cairo, op);
+    cairo_paint_with_alpha(cairo, opacity);
     cairo_restore(cairo);
 }
 
@@ -137,20 +329,12 @@ uint32_t scaled(uint32_t pixel, double coverage)
     return result;
 }
 
-struct DeviceBox {
-    int left, top, right, bottom;
-    bool isEmpty() const { return right <= left || bottom <= top; }
-};
-
 // The device pixels the layer's bounds may cover: within the clip, and
 // within the corners' box when they are all in front of the eye.
 DeviceBox destinationBox(cairo_t* cairo, const PlaneMap& toDevice, const CGRect& bounds, double& deviceScale)
 {
     double x1, y1, x2, y2;
-    cairo_save(cairo);
-    cairo_identity_matrix(cairo);
-    cairo_clip_extents(cairo, &x1, &y1, &x2, &y2);
-    cairo_restore(cairo);
+    deviceClipExtents(cairo, x1, y1, x2, y2);
     const std::array<CGPoint, 4> corners = { bounds.origin, CGPointMake(CGRectGetMaxX(bounds), bounds.origin.y),
         CGPointMake(CGRectGetMaxX(bounds), CGRectGetMaxY(bounds)), CGPointMake(bounds.origin.x, CGRectGetMaxY(bounds)) };
     if (std::all_of(corners.begin(), corners.end(), [&](CGPoint p) { return toDevice.w(p) > 0; })) {
@@ -172,9 +356,7 @@ DeviceBox destinationBox(cairo_t* cairo, const PlaneMap& toDevice, const CGRect&
         // How many device pixels a point of the bounds spans, on average.
         deviceScale = std::sqrt(std::abs(area / 2) / (bounds.size.width * bounds.size.height));
     }
-    if (!(x2 > x1 && y2 > y1))
-        return { 0, 0, 0, 0 };
-    return { static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)), static_cast<int>(std::ceil(x2)), static_cast<int>(std::ceil(y2)) };
+    return pixelBox(x1, y1, x2, y2);
 }
 
 // Draws the layer's bounds offscreen and maps each destination pixel back

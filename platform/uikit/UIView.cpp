@@ -276,6 +276,18 @@ void UIView::setAccessibilityIdentifier(std::string identifier)
     m_accessibilityIdentifier = std::move(identifier);
 }
 
+bool UIView::accessibilityElementsHidden() const
+{
+    assertMainThread("UIView::accessibilityElementsHidden");
+    return m_accessibilityElementsHidden;
+}
+
+void UIView::setAccessibilityElementsHidden(bool hidden)
+{
+    assertMainThread("UIView::setAccessibilityElementsHidden");
+    m_accessibilityElementsHidden = hidden;
+}
+
 std::shared_ptr<void> UIView::associatedObject(const void* key) const
 {
     assertMainThread("UIView::associatedObject");

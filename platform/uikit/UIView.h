@@ -84,6 +84,9 @@ public:
     void setNativeID(std::string nativeID);
     const std::string& accessibilityIdentifier() const;
     void setAccessibilityIdentifier(std::string identifier);
+    // Hides the view and its descendants from assistive technologies.
+    bool accessibilityElementsHidden() const;
+    void setAccessibilityElementsHidden(bool hidden);
 
     const std::shared_ptr<CALayer>& layer() const { return m_layer; }
 
@@ -260,4 +263,5 @@ private:
     // While this view resolves its subviews' frames: their moves need no
     // further layout of it.
     bool m_resolvingConstraints = false;
+    bool m_accessibilityElementsHidden = false;
 };

@@ -1,4 +1,5 @@
 #include "platform/quartzcore/CAAnimation.h"
+#include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/quartzcore/CALayer.h"
 
 #include "platform/foundation/Dispatch.h"
@@ -414,4 +415,64 @@ TEST(CALayerAnimations, LeavingTheTreeStopsTheAnimationsOfTheSubtree)
     EXPECT_TRUE(child->animationKeys().empty());
     EXPECT_EQ(bystander->animationKeys(), std::vector<std::string> { "fade" });
     EXPECT_EQ(stops->stops, std::vector<bool> { false });
+}
+
+TEST(CALayerAnimations, GradientPointsAnimateAndThePresentationKeepsTheGradient)
+{
+    TestEnvironment env;
+    auto layer = CAGradientLayer::create();
+    layer->setType(CAGradientLayer::Type::Radial);
+    layer->setColors({ { 1, 0, 0, 1 }, { 0, 0, 1, 1 } });
+    layer->setLocations(std::vector<double> { 0, 0.9 });
+    layer->setStartPoint({ 1, 1 });
+    layer->setEndPoint({ 1, 2 });
+    layer->addAnimation(basic("startPoint", CGPoint { 0, 0 }, CGPoint { 1, 1 }), "startPoint");
+    layer->addAnimation(basic("endPoint", CGPoint { 0, 1 }, CGPoint { 1, 2 }), "endPoint");
+    layer->addAnimation(basic("startPoint", 0.5, 1.0), "wrong type");
+    advanceTo(env, 0.5);
+
+    auto shown = std::dynamic_pointer_cast<CAGradientLayer>(layer->presentationLayer());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->startPoint(), (CGPoint { 0.5, 0.5 }));
+    EXPECT_EQ(shown->endPoint(), (CGPoint { 0.5, 1.5 }));
+    EXPECT_EQ(shown->type(), CAGradientLayer::Type::Radial);
+    EXPECT_EQ(shown->colors(), layer->colors());
+    EXPECT_EQ(shown->locations(), layer->locations());
+    EXPECT_EQ(layer->startPoint(), (CGPoint { 1, 1 })) << "the model is untouched";
+
+    advanceTo(env, 2);
+    EXPECT_EQ(layer->presentationLayer()->opacity(), 1);
+    EXPECT_EQ(std::dynamic_pointer_cast<CAGradientLayer>(layer->presentationLayer())->startPoint(), (CGPoint { 1, 1 }));
+}
+
+// A move that replaces a running one reads where the old one was shown and
+// carries on from there, without a jump to either model value.
+TEST(CALayerAnimations, RemovingAllAnimationsKeepsWhatWasLastShownForTheNextMove)
+{
+    TestEnvironment env;
+    auto layer = CAGradientLayer::create();
+    auto move = [&](CGPoint to) {
+        auto shown = std::dynamic_pointer_cast<CAGradientLayer>(layer->presentationLayer());
+        layer->removeAllAnimations();
+        const CGPoint from = std::dynamic_pointer_cast<CAGradientLayer>(layer->presentationLayer())->startPoint();
+        EXPECT_EQ(from, shown->startPoint()) << "removing changes nothing shown until the next frame";
+        auto animation = basic("startPoint", from, to);
+        animation->setRemovedOnCompletion(false);
+        animation->setFillMode(CAAnimation::FillMode::Forwards);
+        layer->setStartPoint(to);
+        layer->addAnimation(animation, "startPoint");
+    };
+    layer->setStartPoint({ 0, 0 });
+    move({ 1, 0 });
+    advanceTo(env, 0.75);
+    auto shown = std::dynamic_pointer_cast<CAGradientLayer>(layer->presentationLayer());
+    EXPECT_DOUBLE_EQ(shown->startPoint().x, 0.75);
+
+    move({ 0, 0 });
+    advanceTo(env, 0.75 + 1.0 / 60);
+    shown = std::dynamic_pointer_cast<CAGradientLayer>(layer->presentationLayer());
+    EXPECT_NEAR(shown->startPoint().x, 0.75 - 0.75 / 60, 1e-9);
+    advanceTo(env, 3);
+    shown = std::dynamic_pointer_cast<CAGradientLayer>(layer->presentationLayer());
+    EXPECT_EQ(shown->startPoint(), (CGPoint { 0, 0 }));
 }

@@ -215,3 +215,16 @@ TEST(CALayerConversion, PerspectiveTransformsRoundTrip)
     // The centre sits on the rotation axis and does not move.
     expectNear(tilted->convertPoint(CGPointMake(100, 100), root), CGPointMake(200, 200));
 }
+
+TEST(CALayerEffects, BlurRadiusRefusesBadValuesAndEffectsReachThePresentation)
+{
+    TestEnvironment env;
+    auto layer = CALayer::create();
+    layer->setBlurRadius(12);
+    for (double bad : { -1.0, std::nan(""), double(INFINITY) })
+        layer->setBlurRadius(bad);
+    layer->setCompositingFilter("CIOverlayBlendMode");
+    auto shown = layer->presentationLayer();
+    EXPECT_EQ(shown->blurRadius(), 12);
+    EXPECT_EQ(shown->compositingFilter(), "CIOverlayBlendMode");
+}

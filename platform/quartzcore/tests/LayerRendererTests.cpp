@@ -3,6 +3,7 @@
 #include "platform/foundation/TestEnvironment.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/quartzcore/CAAnimation.h"
+#include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/quartzcore/CALayer.h"
 #include "platform/quartzcore/CATextLayer.h"
 
@@ -366,4 +367,128 @@ TEST(LayerRenderer, RenderInContextDrawsInTheLayersOwnCoordinates)
         { "a sublayer", { 15, 15 }, kBlue },
         { "left of the bounds", { 5, 5 }, kClear },
     });
+}
+
+std::shared_ptr<CAGradientLayer> makeGradient(CGRect frame, CAGradientLayer::Type type, std::vector<RGBAColor> colors,
+    CGPoint start, CGPoint end)
+{
+    auto layer = CAGradientLayer::create();
+    layer->setFrame(frame);
+    layer->setType(type);
+    layer->setColors(std::move(colors));
+    layer->setStartPoint(start);
+    layer->setEndPoint(end);
+    return layer;
+}
+
+TEST(LayerRendererGradients, RadialGradientsFillAnEllipseScaledToTheBounds)
+{
+    TestEnvironment env;
+    // Centre (50, 50) in points; radii 0.3 x 100 = 30 across and 0.1 x 100 = 10 down.
+    auto blob = makeGradient(CGRectMake(0, 0, 100, 100), CAGradientLayer::Type::Radial, { kRed, kRed, { 1, 0, 0, 0 } },
+        { 0.5, 0.5 }, { 0.8, 0.6 });
+    blob->setLocations(std::vector<double> { 0, 0.9, 1 });
+    expectProbes(*render(*blob), {
+        { "the centre", { 50, 50 }, kRed },
+        { "solid to 90% across", { 75, 50 }, kRed },
+        { "past the rim across", { 85, 50 }, kClear },
+        { "solid to 90% down", { 50, 58 }, kRed },
+        { "past the rim down", { 50, 62 }, kClear },
+        { "outside the ellipse diagonally", { 71, 58 }, kClear },
+    });
+}
+
+TEST(LayerRendererGradients, AxialGradientsFollowTheirLocationsAndPadBeyondTheEnds)
+{
+    TestEnvironment env;
+    struct Case {
+        const char* name;
+        std::optional<std::vector<double>> locations;
+        std::initializer_list<Probe> probes;
+    } cases[] = {
+        { "even", std::nullopt, { { "start", { 0, 50 }, kRed }, { "middle", { 50, 50 }, { 0.5, 0, 0.5, 1 } }, { "end", { 99, 50 }, kBlue } } },
+        { "placed", std::vector<double> { 0.25, 0.75 }, { { "before the first", { 20, 10 }, kRed }, { "after the last", { 80, 90 }, kBlue } } },
+        { "wrong count", std::vector<double> { 0.5 }, { { "middle", { 50, 50 }, { 0.5, 0, 0.5, 1 } } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto layer = makeGradient(CGRectMake(0, 0, 100, 100), CAGradientLayer::Type::Axial, { kRed, kBlue }, { 0, 0.5 }, { 1, 0.5 });
+        layer->setLocations(c.locations);
+        expectProbes(*render(*layer), c.probes);
+    }
+}
+
+TEST(LayerRendererGradients, GradientsWithoutExtentDrawNothing)
+{
+    TestEnvironment env;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    auto root = makeLayer(CGRectMake(0, 0, 100, 100), std::nullopt);
+    // A zero-height layer, a flat ellipse, a point that is not a number.
+    root->addSublayer(makeGradient(CGRectMake(0, 50, 100, 0), CAGradientLayer::Type::Radial, { kRed, kRed }, { 0.5, 0.5 }, { 1, 1 }));
+    root->addSublayer(makeGradient(CGRectMake(0, 0, 100, 100), CAGradientLayer::Type::Radial, { kRed, kRed }, { 0.5, 0.5 }, { 1, 0.5 }));
+    root->addSublayer(makeGradient(CGRectMake(0, 0, 100, 100), CAGradientLayer::Type::Axial, { kRed, kRed }, { kNaN, 0 }, { 1, 1 }));
+    auto after = makeLayer(CGRectMake(0, 0, 10, 10), kGreen);
+    root->addSublayer(after);
+    expectProbes(*render(*root), { { "nothing from the gradients", { 50, 50 }, kClear }, { "the rest of the tree", { 5, 5 }, kGreen } });
+}
+
+TEST(LayerRendererEffects, OverlayCompositesTheSubtreeOntoWhatIsBelow)
+{
+    TestEnvironment env;
+    // Overlay darkens where below is dark (2·s·d) and lightens where it is light (1 − 2(1 − s)(1 − d)).
+    constexpr RGBAColor kBelow { 0.25, 0.75, 0.5, 1 }, kAbove { 1, 0, 0.25, 1 };
+    struct Case {
+        const char* filter;
+        double opacity;
+        RGBAColor expected;
+    } cases[] = {
+        { "CIOverlayBlendMode", 1, { 0.5, 0.5, 0.25, 1 } },
+        { "CIOverlayBlendMode", 0.5, { 0.375, 0.625, 0.375, 1 } },
+        { "CISomethingElse", 1, kAbove },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        auto root = makeLayer(CGRectMake(0, 0, 100, 100), kBelow);
+        auto highlights = makeLayer(CGRectMake(0, 0, 100, 50), std::nullopt);
+        highlights->setCompositingFilter(c.filter);
+        highlights->setOpacity(c.opacity);
+        // Two overlapping sublayers meet normally inside the group, which then blends as one.
+        highlights->addSublayer(makeLayer(CGRectMake(0, 0, 50, 50), kGreen));
+        highlights->addSublayer(makeLayer(CGRectMake(0, 0, 100, 50), kAbove));
+        root->addSublayer(highlights);
+        expectProbes(*render(*root), { { "blended", { 25, 25 }, c.expected }, { "outside the group", { 25, 75 }, kBelow } });
+    }
+}
+
+// The coverage a blur of standard deviation `sigma` leaves at x of an edge
+// running from `from` to `to`.
+double blurredCoverage(double x, double from, double to, double sigma)
+{
+    auto cdf = [&](double t) { return 0.5 * std::erfc(-t / (sigma * std::numbers::sqrt2)); };
+    return cdf(x - from) - cdf(x - to);
+}
+
+TEST(LayerRendererEffects, BlurSpreadsTheSubtreeLikeAGaussianAtTheDeviceScale)
+{
+    TestEnvironment env;
+    constexpr double kSigma = 4;
+    auto root = makeLayer(CGRectMake(0, 0, 100, 100), std::nullopt);
+    auto blurred = makeLayer(CGRectMake(0, 0, 100, 100), std::nullopt);
+    blurred->setBlurRadius(kSigma);
+    blurred->addSublayer(makeLayer(CGRectMake(40, 40, 20, 20), kGreen));
+    // Off the canvas: its blur bleeds in at the right edge.
+    blurred->addSublayer(makeLayer(CGRectMake(100, 0, 40, 100), kGreen));
+    root->addSublayer(blurred);
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        auto image = render(*root, { 100, 100 }, scale);
+        for (CGPoint point : { CGPoint { 50, 50 }, CGPoint { 40, 50 }, CGPoint { 36, 50 }, CGPoint { 33, 40 }, CGPoint { 25, 50 }, CGPoint { 97, 50 } }) {
+            const auto color = image->colorAt(static_cast<size_t>(point.x * scale), static_cast<size_t>(point.y * scale));
+            const double x = point.x + 0.5 / scale, y = point.y + 0.5 / scale;
+            const double expected = blurredCoverage(x, 40, 60, kSigma) * blurredCoverage(y, 40, 60, kSigma) + blurredCoverage(x, 100, 140, kSigma);
+            EXPECT_NEAR(color.alpha, expected, 0.03) << point.x << ", " << point.y;
+            if (color.alpha > 0.1)
+                expectColor({ color.red, color.green, color.blue, 1 }, { 0, 1, 0, 1 }, "the colour is kept");
+        }
+    }
 }
