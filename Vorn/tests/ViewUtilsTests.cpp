@@ -342,7 +342,7 @@ protected:
         m_arrived.wait(lock, [this] { return m_requests > 0; });
     }
 
-    // A stalled transfer keeps a pool thread busy, and advance() first waits
+    // A stalled transfer keeps its thread busy, and advance() first waits
     // for every queue to go quiet; so time moves here by hand.
     void advanceWhileTransferring(double seconds)
     {

@@ -87,7 +87,7 @@ protected:
             EXPECT_EQ(entry.find(kKey), std::string::npos) << entry;
     }
 
-    // A stalled transfer keeps a pool thread busy, and advance() first waits
+    // A stalled transfer keeps its thread busy, and advance() first waits
     // for every queue to go quiet; so time moves here by hand.
     void advanceWhileTransferring(double seconds)
     {

@@ -247,7 +247,7 @@ struct DispatchQueue::Specifics {
     std::map<const void*, std::shared_ptr<void>> values;
 };
 
-DispatchQueue::DispatchQueue(Kind kind, std::string label, std::shared_ptr<DispatchRuntime> runtime)
+DispatchQueue::DispatchQueue(Kind kind, std::string label, std::shared_ptr<DispatchRuntime> runtime, int width)
     : m_kind(kind)
     , m_label(std::move(label))
     , m_runtime(std::move(runtime))
@@ -261,7 +261,7 @@ DispatchQueue::DispatchQueue(Kind kind, std::string label, std::shared_ptr<Dispa
         m_executor = std::make_shared<ThreadExecutor>(m_runtime, 1);
         break;
     case Kind::Concurrent:
-        m_executor = std::make_shared<ThreadExecutor>(m_runtime, kPoolThreads);
+        m_executor = std::make_shared<ThreadExecutor>(m_runtime, width > 0 ? width : kPoolThreads);
         break;
     }
 }
@@ -284,6 +284,11 @@ std::shared_ptr<DispatchQueue> DispatchQueue::global()
 std::shared_ptr<DispatchQueue> DispatchQueue::createSerial(std::string label)
 {
     return std::make_shared<DispatchQueue>(Kind::Serial, std::move(label), Environment::current().dispatchRuntime());
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::createConcurrent(std::string label, int width)
+{
+    return std::make_shared<DispatchQueue>(Kind::Concurrent, std::move(label), Environment::current().dispatchRuntime(), std::max(width, 1));
 }
 
 void DispatchQueue::enqueue(DispatchBlock block)

@@ -43,7 +43,8 @@ enum class SyncOutcome {
 //   runs its blocks there (in tests: the test environment, on the test's thread).
 // - A serial queue runs its blocks one at a time, first in first out, on a
 //   thread of its own; pending blocks keep the queue alive.
-// - The global queue is a shared concurrent pool for asynchronous tasks.
+// - The global queue is a shared concurrent pool for asynchronous tasks;
+//   other concurrent queues run up to their own width of blocks at once.
 // Delayed blocks run at their deadline on the environment's clock; blocks with
 // equal deadlines run in the order they were posted; a deadline past the
 // clock's range never comes.
@@ -58,6 +59,7 @@ public:
     static std::shared_ptr<DispatchQueue> main();
     static std::shared_ptr<DispatchQueue> global();
     static std::shared_ptr<DispatchQueue> createSerial(std::string label);
+    static std::shared_ptr<DispatchQueue> createConcurrent(std::string label, int width);
     ~DispatchQueue();
 
     const std::string& label() const { return m_label; }
@@ -87,7 +89,9 @@ public:
     // Not for general use: the executor calls this to run one block as this queue.
     void runBlock(const DispatchBlock& block);
 
-    DispatchQueue(Kind kind, std::string label, std::shared_ptr<DispatchRuntime> runtime);
+    // A width of 0 is the kind's own: one for a serial queue, the shared
+    // pool's for a concurrent one.
+    DispatchQueue(Kind kind, std::string label, std::shared_ptr<DispatchRuntime> runtime, int width = 0);
 
 private:
     void enqueue(DispatchBlock block);

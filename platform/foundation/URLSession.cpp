@@ -98,6 +98,15 @@ struct ListCleanup {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// A transfer blocks its thread until it ends, which a stalled server can
+// put off for as long as the request's time-out: transfers get threads of
+// their own, so that they never hold up the shared pool's asynchronous tasks.
+// Transfers beyond the width wait for one to end.
+struct TransferQueue {
+    static constexpr int kWidth = 16;
+    std::shared_ptr<DispatchQueue> queue = DispatchQueue::createConcurrent("com.vorn.URLSession.transfers", kWidth);
+};
+
 } // namespace
 
 NSURLSessionDataTask::NSURLSessionDataTask(CreateToken, NSURLRequest request, std::shared_ptr<DispatchQueue> queue, Completion completion)
@@ -128,7 +137,7 @@ void NSURLSessionDataTask::resume()
         });
     }
     // Holds the task strongly: a running transfer keeps its task, as a session keeps its running tasks.
-    DispatchQueue::global()->async([task = shared_from_this()] { task->finish(task->load()); });
+    Environment::current().shared<TransferQueue>().queue->async([task = shared_from_this()] { task->finish(task->load()); });
 }
 
 void NSURLSessionDataTask::cancel()
@@ -191,7 +200,7 @@ NSURLSessionResult NSURLSessionDataTask::download()
     curl_easy_setopt(easy.get(), CURLOPT_URL, m_request.URL->absoluteString().c_str());
     curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy.get(), CURLOPT_REDIR_PROTOCOLS_STR, redirectsMayUseHTTP ? "http,https" : "https");
-    // No signals: transfers run on pool threads of a threaded process.
+    // No signals: transfers run on threads of a threaded process.
     curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &sink);

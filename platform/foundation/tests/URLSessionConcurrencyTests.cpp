@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 namespace {
 
@@ -63,7 +65,7 @@ protected:
         return made;
     }
 
-    // Loads `request` to its end; runUntilIdle() waits for the transfer on the global queue.
+    // Loads `request` to its end; runUntilIdle() waits for the transfer on its queue.
     NSURLSessionResult load(NSURLRequest request)
     {
         auto outcome = start(std::move(request)).second;
@@ -72,7 +74,7 @@ protected:
         return outcome->result;
     }
 
-    // A transfer held up by the server keeps a pool thread busy, and advance()
+    // A transfer held up by the server keeps its thread busy, and advance()
     // first waits for every queue to go quiet; so time moves here by hand. The
     // tasks below complete on the main queue, which this drains.
     void advanceWhileTransferring(double seconds)
@@ -240,10 +242,30 @@ TEST_F(URLSessionTest, TimesOutOnTheHostClockAndStopsTheTransfer)
     EXPECT_EQ(outcome->result.error, "timed out after 30 seconds");
     EXPECT_EQ(outcome->result.URL, server.url("/stalled"));
 
-    env.runUntilIdle(); // returns only once the transfer has left its pool thread, with the server still stalled
+    env.runUntilIdle(); // returns only once the transfer has left its thread, with the server still stalled
     stalled.open();
     env.runUntilIdle();
     EXPECT_EQ(outcome->calls, 1);
+}
+
+TEST_F(URLSessionTest, StalledTransfersLeaveTheSharedPoolFree)
+{
+    // More stalled transfers than the pool has threads.
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    for (int i = 0; i < 6; ++i)
+        outcomes.push_back(start(request(server.url("/stalled"))).second);
+
+    std::promise<void> ran;
+    DispatchQueue::global()->async([&ran] { ran.set_value(); });
+    // A bound, so a pool held up by transfers fails here instead of hanging.
+    EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+    stalled.open();
+    env.runUntilIdle();
+    for (const auto& outcome : outcomes) {
+        EXPECT_EQ(outcome->calls, 1);
+        EXPECT_EQ(outcome->result.data, "late");
+    }
 }
 
 TEST_F(URLSessionTest, CancelEndsATaskOnceWhateverItsState)
