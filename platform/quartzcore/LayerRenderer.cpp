@@ -22,6 +22,11 @@ namespace {
 
 // Cairo's largest image side.
 constexpr double kMaxSurfaceSide = 32767;
+// A blur is done at the coarsest resolution, up to kMaxBlurCoarseness times
+// coarser than the device's, at which its standard deviation still spans
+// this many pixels.
+constexpr double kFinestBlurSigma = 4;
+constexpr double kMaxBlurCoarseness = 8;
 
 bool isFinite(CGPoint p)
 {
@@ -277,16 +282,6 @@ DeviceBox pixelBox(double x1, double y1, double x2, double y2)
     return { static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)), static_cast<int>(std::ceil(x2)), static_cast<int>(std::ceil(y2)) };
 }
 
-void paintSurface(cairo_t* cairo, cairo_surface_t* surface, double x, double y, cairo_operator_t op, double opacity)
-{
-    cairo_save(cairo);
-    cairo_identity_matrix(cairo);
-    cairo_set_source_surface(cairo, surface, x, y);
-    cairo_set_operator(cairo, op);
-    cairo_paint_with_alpha(cairo, opacity);
-    cairo_restore(cairo);
-}
-
 // How far, in pixels, a blur of `radius` points spreads at `deviceScale`.
 int blurReach(double radius, double deviceScale)
 {
@@ -349,19 +344,40 @@ void drawBlurred(cairo_t* cairo, const CALayer& layer, const CALayer& presented,
     const double width = region.right - region.left, height = region.bottom - region.top;
     if (clip.isEmpty() || region.isEmpty() || width > kMaxSurfaceSide || height > kMaxSurfaceSide || width * height > CGContext::kMaxBitmapPixels)
         return;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+    // A wide blur leaves no detail finer than a fraction of its radius, so
+    // the image is drawn and blurred that many times coarser and scaled back
+    // up smoothly: the same picture for a fraction of the pixels.
+    const double coarse = std::clamp(std::floor(sigma / kFinestBlurSigma), 1.0, kMaxBlurCoarseness);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width / coarse)),
+        static_cast<int>(std::ceil(height / coarse)));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return;
     }
-    const double left = region.left, top = region.top;
     cairo_t* offscreen = cairo_create(surface);
-    cairo_translate(offscreen, -left, -top);
+    cairo_scale(offscreen, 1 / coarse, 1 / coarse);
+    cairo_translate(offscreen, -region.left, -region.top);
     cairo_transform(offscreen, &ctm);
     drawPlain(offscreen, layer, presented, 1);
     cairo_destroy(offscreen);
-    blurImage(surface, sigma);
-    paintSurface(cairo, surface, left, top, op, opacity);
+    blurImage(surface, sigma / coarse);
+
+    cairo_save(cairo);
+    cairo_identity_matrix(cairo);
+    cairo_rectangle(cairo, region.left, region.top, width, height);
+    cairo_clip(cairo);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    cairo_matrix_t toImage;
+    cairo_matrix_init_scale(&toImage, 1 / coarse, 1 / coarse);
+    cairo_matrix_translate(&toImage, -region.left, -region.top);
+    cairo_pattern_set_matrix(pattern, &toImage);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cairo, pattern);
+    cairo_set_operator(cairo, op);
+    cairo_paint_with_alpha(cairo, opacity);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cairo);
     cairo_surface_destroy(surface);
 }
 
