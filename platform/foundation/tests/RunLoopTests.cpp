@@ -167,6 +167,7 @@ TEST(NSTimer, AddingAScheduledTimerAgainSchedulesItOnce)
     env.advance(0.7);
     EXPECT_EQ(oneShot, 1);
     EXPECT_EQ(repeating, 4) << "fires at 0.25, 0.5, 0.75 and 1, on the first schedule's phase";
+    every->invalidate();
 }
 
 // A timer armed for the seconds left until a deadline, read from the media
