@@ -46,14 +46,28 @@ namespace viewprops {
 
 template <class T>
 struct Setter {
-    static_assert(sizeof(T) == 0, "a prop setter takes Value::Array, std::string, std::optional<std::string>, double, "
-                                  "std::optional<double>, bool, std::optional<UIColor> or DirectEvent");
+    static_assert(sizeof(T) == 0, "a prop setter takes Value::Array, std::optional<Value::Array>, std::string, "
+                                  "std::optional<std::string>, double, std::optional<double>, bool, std::optional<bool>, "
+                                  "std::optional<UIColor> or DirectEvent");
 };
 
 template <>
 struct Setter<Value::Array> {
     static constexpr PropType type = PropType::Array;
     static Value::Array read(const PropValue& value) { return std::get<Value>(value).asArray(); }
+};
+
+// None when reset, so a view can tell a reset from an empty array.
+template <>
+struct Setter<std::optional<Value::Array>> {
+    static constexpr PropType type = PropType::Array;
+    static std::optional<Value::Array> read(const PropValue& value)
+    {
+        const auto& v = std::get<Value>(value);
+        if (!v.isArray())
+            return std::nullopt;
+        return v.asArray();
+    }
 };
 
 template <>
@@ -92,6 +106,13 @@ struct Setter<bool> {
     static bool read(const PropValue& value) { return Converters::boolean(std::get<Value>(value)).value_or(false); }
 };
 
+// None when reset, so a view can tell a reset (to a default of its own) from false.
+template <>
+struct Setter<std::optional<bool>> {
+    static constexpr PropType type = PropType::Boolean;
+    static std::optional<bool> read(const PropValue& value) { return Converters::boolean(std::get<Value>(value)); }
+};
+
 template <>
 struct Setter<std::optional<UIColor>> {
     static constexpr PropType type = PropType::Color;
@@ -126,7 +147,9 @@ using SetterOf = Setter<std::remove_cvref_t<T>>;
 //     exportViewProp("opacity", &setOpacity);  // void setOpacity(UIView&, std::optional<double>)
 //
 // Null or undefined from JavaScript resets a prop: none for optionals, false,
-// 0, an empty string or array, an empty event. Every view type has the props
+// 0, an empty string or array, an empty event. A view that must tell a reset
+// from an empty array or from false (to apply a default of its own) takes
+// std::optional<Value::Array> or std::optional<bool>. Every view type has the props
 // "nativeID", "backgroundColor", "opacity" (1 when reset), "borderRadius",
 // "borderWidth" and "borderColor". Exported methods that address a view by `reactTag` run on the
 // manager's method queue, by default the bridge's UI-manager queue.

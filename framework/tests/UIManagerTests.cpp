@@ -32,6 +32,8 @@ public:
     void setWeight(std::optional<double> weight) { record("weight", weight ? Value(*weight) : Value("<none>")); }
     void setScale(double scale) { record("scale", scale); }
     void setEnabled(bool enabled) { record("enabled", enabled); }
+    void setStops(std::optional<Value::Array> stops) { record("stops", stops ? Value(*stops) : Value("<none>")); }
+    void setActive(std::optional<bool> active) { record("active", active ? Value(*active) : Value("<none>")); }
     void setOnPing(DirectEvent event)
     {
         record("onPing", static_cast<bool>(event));
@@ -87,6 +89,8 @@ public:
         exportViewProp("weight", &ProbeView::setWeight);
         exportViewProp("scale", &ProbeView::setScale);
         exportViewProp("enabled", &ProbeView::setEnabled);
+        exportViewProp("stops", &ProbeView::setStops);
+        exportViewProp("active", &ProbeView::setActive);
         exportViewProp("onPing", &ProbeView::setOnPing);
     }
 
@@ -195,6 +199,21 @@ TEST_F(UIManagerTest, PropsReachTheSettersConvertedAndEachBatchEndsInDidSetProps
     auto plain = viewMadeBy(R"(host.views.create("PlainView", { nativeID: "plain" }))");
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->nativeID(), "plain");
+}
+
+TEST_F(UIManagerTest, OptionalArrayAndBooleanPropsTellAResetFromEmptyAndFalse)
+{
+    auto view = viewMadeBy<ProbeView>(R"(globalThis.probe = host.views.create("ProbeView", { stops: ["red"], active: false }))");
+    ASSERT_TRUE(view);
+    run(R"(host.views.update(probe, { stops: null, active: null }))");
+    run(R"(host.views.update(probe, { stops: [], active: 1 }))");
+    run(R"(host.views.update(probe, { stops: undefined, active: undefined }))");
+    EXPECT_EQ(Value(view->setters).toJSON(), "["
+                                             R"(["stops",["red"]],["active",false],)"
+                                             R"(["stops","<none>"],["active","<none>"],)"
+                                             R"(["stops",[]],["active",true],)"
+                                             R"(["stops","<none>"],["active","<none>"])"
+                                             "]");
 }
 
 TEST_F(UIManagerTest, BadViewCallsThrowATypeErrorAndChangeNothing)

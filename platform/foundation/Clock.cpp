@@ -7,12 +7,12 @@
 #include <cmath>
 #include <limits>
 
-Duration durationFromSeconds(double seconds)
+Duration durationFromSeconds(double seconds, Rounding rounding)
 {
     if (std::isnan(seconds))
         fatal("a time interval is not a number");
     constexpr double kLimit = static_cast<double>(std::numeric_limits<int64_t>::max());
-    const double nanoseconds = std::round(seconds * 1e9);
+    const double nanoseconds = rounding == Rounding::Up ? std::ceil(seconds * 1e9) : std::round(seconds * 1e9);
     if (nanoseconds >= kLimit)
         return Duration::max();
     if (nanoseconds <= -kLimit)

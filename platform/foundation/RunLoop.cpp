@@ -38,9 +38,10 @@ void RunLoop::stop()
     dispatch::wakeMainQueue();
 }
 
-void RunLoop::addTimer(const std::shared_ptr<NSTimer>& timer)
+void RunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, Mode)
 {
-    timer->arm();
+    if (!timer->m_armed)
+        timer->arm();
 }
 
 TimePoint RunLoop::frameTime(int64_t frame)
@@ -122,7 +123,8 @@ std::shared_ptr<NSTimer> NSTimer::scheduledTimer(double interval, Repeats repeat
 }
 
 NSTimer::NSTimer(double interval, Repeats repeats, Block block)
-    : m_interval(durationFromSeconds(interval))
+    // Up, so that a timer set for the time left until a deadline never fires before it.
+    : m_interval(durationFromSeconds(interval, Rounding::Up))
     , m_repeats(repeats)
     , m_block(std::move(block))
 {

@@ -20,6 +20,9 @@ class NSTimer;
 class RunLoop {
 public:
     static constexpr int kFramesPerSecond = 60;
+    // The modes a timer is added for. No tracking mode ever runs here, so a
+    // timer fires alike in either.
+    enum class Mode { Default, Common };
 
     // The current environment's main run loop.
     static RunLoop& main();
@@ -29,7 +32,9 @@ public:
     void stop();
     bool isRunning() const { return m_running.load(); }
 
-    void addTimer(const std::shared_ptr<NSTimer>& timer);
+    // Schedules the timer once: adding a timer that is already scheduled (in
+    // any mode) changes nothing.
+    void addTimer(const std::shared_ptr<NSTimer>& timer, Mode mode = Mode::Default);
 
     // Frame n falls at n / 60 s of clock time, rounded down to the nanosecond.
     static TimePoint frameTime(int64_t frame);
@@ -78,8 +83,9 @@ public:
     enum class Repeats { No, Yes };
     using Block = std::function<void(NSTimer&)>;
 
-    // `interval` in seconds, as the platform takes it; a non-positive one is
-    // taken as 0.1 ms, an infinite one never comes.
+    // `interval` in seconds, as the platform takes it, rounded up to the
+    // nanosecond; a non-positive one is taken as 0.1 ms, an infinite one
+    // never comes.
     static std::shared_ptr<NSTimer> create(double interval, Repeats repeats, Block block);
     // Creates the timer and adds it to the main run loop.
     static std::shared_ptr<NSTimer> scheduledTimer(double interval, Repeats repeats, Block block);

@@ -24,10 +24,12 @@ using TimePoint = MediaClock::time_point;
 // A deadline past the clock's range: the block or timer never falls due.
 inline constexpr TimePoint kNever = TimePoint::max();
 
-// Seconds to nanoseconds, rounded to the nearest. Values past the range
+// Seconds to nanoseconds, rounded to the nearest, or up where a deadline
+// must not come before the time it stands for. Values past the range
 // (infinities included) saturate; NaN is a programming error, since every
 // edge that reads seconds from outside refuses it first.
-Duration durationFromSeconds(double seconds);
+enum class Rounding { Nearest, Up };
+Duration durationFromSeconds(double seconds, Rounding rounding = Rounding::Nearest);
 double toSeconds(Duration duration);
 double toSeconds(TimePoint time);
 // time + delta without overflow: a sum past the range is kNever.

@@ -61,6 +61,16 @@ void CALayer::setBounds(CGRect bounds)
         return;
     const CGRect old = std::exchange(m_bounds, bounds);
     didChangeValue("bounds", old, bounds);
+    if (old.size != bounds.size)
+        layOut();
+}
+
+void CALayer::layOut()
+{
+    if (std::exchange(m_layingOut, true))
+        return;
+    layoutSublayers();
+    m_layingOut = false;
 }
 
 void CALayer::setAnchorPoint(CGPoint anchorPoint)
@@ -141,6 +151,7 @@ void CALayer::insertAt(const std::shared_ptr<CALayer>& layer, size_t index)
 {
     m_sublayers.insert(m_sublayers.begin() + static_cast<std::ptrdiff_t>(index), layer);
     layer->m_superlayer = weak_from_this();
+    layOut();
 }
 
 void CALayer::removeFromSuperlayer()

@@ -118,6 +118,13 @@ public:
     void removeFromSuperlayer();
     bool isDescendantOf(const CALayer& ancestor) const;
 
+    // Sizes and places the sublayers; nothing by default. Called at once
+    // (not in a later pass) when the bounds size changes and when a sublayer
+    // is added, after observers heard of the change, so a layer that fills its
+    // sublayers with its bounds covers a newcomer too. Not called again from
+    // within itself.
+    virtual void layoutSublayers() { }
+
     // Between this layer's coordinates and another layer's. Layers of
     // different trees meet in the space their root layers are positioned in;
     // a null layer stands for the root of this layer's tree.
@@ -172,6 +179,7 @@ private:
     struct AddedAnimation;
     void stopAnimations(std::vector<std::shared_ptr<AddedAnimation>> removed);
     void needsCommit();
+    void layOut();
 
     CGPoint m_position;
     CGRect m_bounds;
@@ -195,4 +203,5 @@ private:
     std::vector<std::shared_ptr<AddedAnimation>> m_animations;
     AnimatedValues m_presented;
     bool m_needsCommit = false;
+    bool m_layingOut = false;
 };

@@ -22,6 +22,11 @@ namespace {
 
 // Cairo's largest image side.
 constexpr double kMaxSurfaceSide = 32767;
+// A blur is done at the coarsest resolution, up to kMaxBlurCoarseness times
+// coarser than the device's, at which its standard deviation still spans
+// this many pixels.
+constexpr double kFinestBlurSigma = 4;
+constexpr double kMaxBlurCoarseness = 8;
 
 bool isFinite(CGPoint p)
 {
@@ -64,6 +69,8 @@ bool setSource(cairo_t* cairo, const std::optional<RGBAColor>& color, double opa
 }
 
 void drawLayer(cairo_t* cairo, const CALayer& layer);
+PlaneMap layerMap(const CALayer& presented);
+std::optional<double> visibleOpacity(const CALayer& presented);
 
 // Everything the layer draws, in its own coordinates, before its effects.
 void drawPlain(cairo_t* cairo, const CALayer& layer, const CALayer& presented, double opacity)
@@ -130,63 +137,79 @@ std::array<int, 3> boxRadii(double sigma)
     return radii;
 }
 
-// Box sums over premultiplied ARGB pixels, channel by channel; pixels beyond
-// the image are transparent. Running sums make a pass cost the same whatever
-// the radius.
-class BoxSums {
+// The average of a box of `2r + 1` pixels from the sum of one channel, as a
+// multiply and a shift, rounded to the nearest.
+class BoxAverage {
 public:
-    BoxSums(size_t lanes, int radius)
-        : m_sums(lanes * 4, 0)
-        , m_width(2 * radius + 1)
-        // Dividing by the width as a multiply and a shift, rounded to the nearest.
+    explicit BoxAverage(int radius)
+        : m_width(2 * static_cast<uint64_t>(radius) + 1)
         , m_reciprocal(((uint64_t(1) << 32) + m_width - 1) / m_width)
     {
     }
-
-    void add(const uint32_t* pixels, size_t count, uint32_t sign)
+    uint32_t operator()(const uint32_t sums[4]) const
     {
-        for (size_t i = 0; i < count; ++i)
-            for (size_t c = 0; c < 4; ++c)
-                m_sums[i * 4 + c] += sign * ((pixels[i] >> (8 * c)) & 0xff);
-    }
-
-    void average(uint32_t* out, size_t count) const
-    {
-        for (size_t i = 0; i < count; ++i) {
-            uint32_t pixel = 0;
-            for (size_t c = 0; c < 4; ++c)
-                pixel |= static_cast<uint32_t>(((m_sums[i * 4 + c] + m_width / 2) * m_reciprocal) >> 32) << (8 * c);
-            out[i] = pixel;
-        }
+        uint32_t pixel = 0;
+        for (int c = 0; c < 4; ++c)
+            pixel |= static_cast<uint32_t>(((sums[c] + m_width / 2) * m_reciprocal) >> 32) << (8 * c);
+        return pixel;
     }
 
 private:
-    std::vector<uint32_t> m_sums;
     uint64_t m_width;
     uint64_t m_reciprocal;
 };
 
-// One box pass over `count` lines of `length` pixels, consecutive lines
-// `lineStep` apart. Across a row a line is one pixel wide and the sums run
-// along it; down the columns a line is a whole row, so the pass reads the
-// image in memory order either way.
-void boxPass(const uint32_t* in, uint32_t* out, size_t length, size_t count, size_t lineStep, int radius)
+inline uint32_t channel(uint32_t pixel, int c) { return (pixel >> (8 * c)) & 0xff; }
+
+// One box pass along every row, from `in` to `out`; pixels beyond the ends
+// are transparent. Running sums make it cost the same whatever the radius.
+void boxRows(const uint32_t* __restrict in, uint32_t* __restrict out, size_t width, size_t height, size_t stride, int radius)
 {
-    const uint32_t kAdd = 1, kRemove = static_cast<uint32_t>(-1);
-    BoxSums sums(length, radius);
-    for (size_t i = 0; i < std::min<size_t>(radius, count); ++i)
-        sums.add(in + i * lineStep, length, kAdd);
-    for (size_t i = 0; i < count; ++i) {
-        if (i + radius < count)
-            sums.add(in + (i + radius) * lineStep, length, kAdd);
-        sums.average(out + i * lineStep, length);
-        if (i >= static_cast<size_t>(radius))
-            sums.add(in + (i - radius) * lineStep, length, kRemove);
+    const BoxAverage average(radius);
+    const size_t r = static_cast<size_t>(radius);
+    for (size_t row = 0; row < height; ++row) {
+        const uint32_t* source = in + row * stride;
+        uint32_t* target = out + row * stride;
+        uint32_t sums[4] = {};
+        for (size_t x = 0; x < std::min(r, width); ++x)
+            for (int c = 0; c < 4; ++c)
+                sums[c] += channel(source[x], c);
+        for (size_t x = 0; x < width; ++x) {
+            const uint32_t entering = x + r < width ? source[x + r] : 0;
+            const uint32_t leaving = x > r ? source[x - r - 1] : 0;
+            for (int c = 0; c < 4; ++c)
+                sums[c] += channel(entering, c) - channel(leaving, c);
+            target[x] = average(sums);
+        }
     }
 }
 
-// Blurs a premultiplied ARGB image in place: three box passes across the
-// rows, then three down the columns.
+// One box pass down every column, a row at a time, so that memory is read
+// in order.
+void boxColumns(const uint32_t* __restrict in, uint32_t* __restrict out, size_t width, size_t height, size_t stride, int radius)
+{
+    const BoxAverage average(radius);
+    const size_t r = static_cast<size_t>(radius);
+    std::vector<uint32_t> columnSums(width * 4, 0);
+    uint32_t* __restrict sums = columnSums.data();
+    for (size_t y = 0; y < std::min(r, height); ++y)
+        for (size_t x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                sums[x * 4 + c] += channel(in[y * stride + x], c);
+    for (size_t y = 0; y < height; ++y) {
+        const uint32_t* entering = y + r < height ? in + (y + r) * stride : nullptr;
+        const uint32_t* leaving = y > r ? in + (y - r - 1) * stride : nullptr;
+        for (size_t x = 0; x < width; ++x) {
+            const uint32_t add = entering ? entering[x] : 0, remove = leaving ? leaving[x] : 0;
+            for (int c = 0; c < 4; ++c)
+                sums[x * 4 + c] += channel(add, c) - channel(remove, c);
+            out[y * stride + x] = average(sums + x * 4);
+        }
+    }
+}
+
+// Blurs a premultiplied ARGB image in place: three box passes along the
+// rows, then three down the columns, between the image and a copy.
 void blurImage(cairo_surface_t* surface, double sigma)
 {
     cairo_surface_flush(surface);
@@ -194,26 +217,34 @@ void blurImage(cairo_surface_t* surface, double sigma)
     const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface)) / 4;
     const size_t width = static_cast<size_t>(cairo_image_surface_get_width(surface));
     const size_t height = static_cast<size_t>(cairo_image_surface_get_height(surface));
-    std::vector<uint32_t> copy(stride * height);
-    for (int radius : boxRadii(sigma)) {
-        if (radius == 0)
-            continue;
-        std::copy(pixels, pixels + copy.size(), copy.begin());
-        for (size_t row = 0; row < height; ++row)
-            boxPass(copy.data() + row * stride, pixels + row * stride, 1, width, 1, radius);
+    std::vector<uint32_t> spare(stride * height);
+    uint32_t* from = pixels;
+    uint32_t* to = spare.data();
+    for (auto pass : { boxRows, boxColumns }) {
+        for (int radius : boxRadii(sigma)) {
+            if (radius == 0)
+                continue;
+            pass(from, to, width, height, stride, radius);
+            std::swap(from, to);
+        }
     }
-    for (int radius : boxRadii(sigma)) {
-        if (radius == 0)
-            continue;
-        std::copy(pixels, pixels + copy.size(), copy.begin());
-        boxPass(copy.data(), pixels, width, height, stride, radius);
-    }
+    if (from != pixels)
+        std::copy(from, from + spare.size(), pixels);
     cairo_surface_mark_dirty(surface);
 }
 
 struct DeviceBox {
     int left, top, right, bottom;
     bool isEmpty() const { return right <= left || bottom <= top; }
+    DeviceBox expanded(int by) const { return { left - by, top - by, right + by, bottom + by }; }
+    DeviceBox intersection(const DeviceBox& other) const
+    {
+        return { std::max(left, other.left), std::max(top, other.top), std::min(right, other.right), std::min(bottom, other.bottom) };
+    }
+    DeviceBox unionWith(const DeviceBox& other) const
+    {
+        return { std::min(left, other.left), std::min(top, other.top), std::max(right, other.right), std::max(bottom, other.bottom) };
+    }
 };
 
 // The clip's extents in device space.
@@ -233,46 +264,102 @@ DeviceBox pixelBox(double x1, double y1, double x2, double y2)
     return { static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)), static_cast<int>(std::ceil(x2)), static_cast<int>(std::ceil(y2)) };
 }
 
-void paintSurface(cairo_t* cairo, cairo_surface_t* surface, double x, double y, cairo_operator_t op, double opacity)
+// How far, in pixels, a blur of `radius` points spreads at `deviceScale`.
+int blurReach(double radius, double deviceScale)
 {
-    cairo_save(cairo);
-    cairo_identity_matrix(cairo);
-    cairo_set_source_surface(cairo, surface, x, y);
-    cairo_set_operator(cairo, op);
-    cairo_paint_with_alpha(cairo, opacity);
-    cairo_restore(cairo);
+    const auto radii = boxRadii(radius * deviceScale);
+    return radii[0] + radii[1] + radii[2];
 }
 
-// Draws the layer offscreen in device pixels, over the clip and as far around
-// it as the blur reaches (what lies there bleeds in), blurs that image and
-// composites it. The radius is the Gaussian's standard deviation, in points.
+// A box, in the layer's coordinates, outside which the layer and its
+// sublayers draw nothing; none when that is not known (a sublayer with
+// perspective).
+std::optional<CGRect> drawnExtent(const CALayer& layer, const CALayer& presented, double deviceScale)
+{
+    CGRect extent = CGRectStandardize(presented.bounds());
+    if (!presented.masksToBounds()) {
+        for (const auto& sublayer : layer.sublayers()) {
+            const auto shown = sublayer->presentationLayer();
+            if (!visibleOpacity(*shown))
+                continue;
+            const PlaneMap map = layerMap(*shown);
+            const auto inner = drawnExtent(*sublayer, *shown, deviceScale);
+            if (!inner || !map.isAffine())
+                return std::nullopt;
+            extent = CGRectUnion(extent, CGRectApplyAffineTransform(*inner, map.affineTransform()));
+        }
+    }
+    if (presented.blurRadius() > 0) {
+        const double reach = blurReach(presented.blurRadius(), deviceScale) / deviceScale;
+        extent = CGRectInset(extent, -reach, -reach);
+    }
+    if (!isFinite(extent))
+        return std::nullopt;
+    return extent;
+}
+
+// Draws the layer offscreen in device pixels, blurs that image and composites
+// it. The image covers the pixels shown that the blur can reach and what
+// within its reach of them is drawn (it bleeds in from outside the clip);
+// beyond its edges lies transparency, as beyond what the layer draws. The
+// radius is the Gaussian's standard deviation, in points.
 void drawBlurred(cairo_t* cairo, const CALayer& layer, const CALayer& presented, double opacity, cairo_operator_t op)
 {
     cairo_matrix_t ctm;
     cairo_get_matrix(cairo, &ctm);
-    const double sigma = presented.blurRadius() * std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
-    const auto radii = boxRadii(sigma);
-    const int reach = radii[0] + radii[1] + radii[2];
+    const double deviceScale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+    const double sigma = presented.blurRadius() * deviceScale;
+    const int reach = blurReach(presented.blurRadius(), deviceScale);
     double x1, y1, x2, y2;
     deviceClipExtents(cairo, x1, y1, x2, y2);
     const DeviceBox clip = pixelBox(x1, y1, x2, y2);
-    const double width = static_cast<double>(clip.right - clip.left) + 2.0 * reach;
-    const double height = static_cast<double>(clip.bottom - clip.top) + 2.0 * reach;
-    if (clip.isEmpty() || width > kMaxSurfaceSide || height > kMaxSurfaceSide || width * height > CGContext::kMaxBitmapPixels)
+    DeviceBox region = clip.expanded(reach);
+    if (auto extent = drawnExtent(layer, presented, deviceScale)) {
+        const CGAffineTransform toDevice { ctm.xx, ctm.yx, ctm.xy, ctm.yy, ctm.x0, ctm.y0 };
+        const CGRect device = CGRectApplyAffineTransform(*extent, toDevice);
+        const DeviceBox drawn = pixelBox(CGRectGetMinX(device), CGRectGetMinY(device), CGRectGetMaxX(device), CGRectGetMaxY(device));
+        const DeviceBox shown = clip.intersection(drawn.expanded(reach));
+        if (shown.isEmpty())
+            return;
+        region = shown.unionWith(drawn.intersection(clip.expanded(reach)));
+    }
+    const double width = region.right - region.left, height = region.bottom - region.top;
+    if (clip.isEmpty() || region.isEmpty() || width > kMaxSurfaceSide || height > kMaxSurfaceSide || width * height > CGContext::kMaxBitmapPixels)
         return;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
+    // A wide blur leaves no detail finer than a fraction of its radius, so
+    // the image is drawn and blurred that many times coarser and scaled back
+    // up smoothly: the same picture for a fraction of the pixels.
+    const double coarse = std::clamp(std::floor(sigma / kFinestBlurSigma), 1.0, kMaxBlurCoarseness);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width / coarse)),
+        static_cast<int>(std::ceil(height / coarse)));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return;
     }
-    const double left = clip.left - reach, top = clip.top - reach;
     cairo_t* offscreen = cairo_create(surface);
-    cairo_translate(offscreen, -left, -top);
+    cairo_scale(offscreen, 1 / coarse, 1 / coarse);
+    cairo_translate(offscreen, -region.left, -region.top);
     cairo_transform(offscreen, &ctm);
     drawPlain(offscreen, layer, presented, 1);
     cairo_destroy(offscreen);
-    blurImage(surface, sigma);
-    paintSurface(cairo, surface, left, top, op, opacity);
+    blurImage(surface, sigma / coarse);
+
+    cairo_save(cairo);
+    cairo_identity_matrix(cairo);
+    cairo_rectangle(cairo, region.left, region.top, width, height);
+    cairo_clip(cairo);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
+    cairo_matrix_t toImage;
+    cairo_matrix_init_scale(&toImage, 1 / coarse, 1 / coarse);
+    cairo_matrix_translate(&toImage, -region.left, -region.top);
+    cairo_pattern_set_matrix(pattern, &toImage);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cairo, pattern);
+    cairo_set_operator(cairo, op);
+    cairo_paint_with_alpha(cairo, opacity);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cairo);
     cairo_surface_destroy(surface);
 }
 

@@ -12,7 +12,11 @@ class CALayer;
 // perspective draws the layer's bounds offscreen and maps that image onto
 // the destination quadrilateral pixel by pixel, leaving out what lies behind
 // the eye (w <= 0); what such a layer's sublayers draw outside its bounds is
-// not shown. Hidden and fully transparent layers are skipped, and so is a
+// not shown. Gradient layers fill their bounds with their gradient. A layer
+// with a blur radius or the overlay compositing filter draws its subtree as
+// one image: blurred (a Gaussian approached by three box passes each way,
+// worked out coarser for wide radii) or blended with what lies below.
+// Hidden and fully transparent layers are skipped, and so is a
 // layer (with its sublayers) whose geometry is not finite or whose transform
 // cannot be inverted; the rest of the tree is still drawn. Main thread.
 class LayerRenderer {

@@ -50,7 +50,9 @@ TEST(NSTimer, RepeatingFireDatesAreExactMultiplesOfTheInterval)
         { 0.1, { 0.3 }, 3 },
         { 0.1, { 0.1, 0.1, 0.1 }, 3 },
         { 0.1, { 100.0 }, 1000 },
-        { 1.0 / 3, { 1.0 }, 3 },
+        // A third of a second is 333333334 ns, rounded up: the third fire comes 2 ns after the second.
+        { 1.0 / 3, { 1.0 }, 2 },
+        { 1.0 / 3, { 1.000000002 }, 3 },
         { 0.7, { 0.35, 0.35, 0.35, 0.35 }, 2 },
     };
     for (const auto& c : cases) {
@@ -150,6 +152,45 @@ TEST(RunLoop, FrameTimesAreSixtiethsRoundedDownToTheNanosecond)
     EXPECT_EQ(RunLoop::frameAfter(RunLoop::frameTime(59)), 60);
     EXPECT_EQ(RunLoop::frameAfter(RunLoop::frameTime(60) - Duration(1)), 60);
     EXPECT_EQ(RunLoop::frameTime(std::numeric_limits<int64_t>::max()), kNever);
+}
+
+TEST(NSTimer, AddingAScheduledTimerAgainSchedulesItOnce)
+{
+    TestEnvironment env;
+    int oneShot = 0, repeating = 0;
+    auto once = NSTimer::scheduledTimer(0.5, NSTimer::Repeats::No, [&](NSTimer&) { ++oneShot; });
+    RunLoop::main().addTimer(once, RunLoop::Mode::Common);
+    auto every = NSTimer::scheduledTimer(0.25, NSTimer::Repeats::Yes, [&](NSTimer&) { ++repeating; });
+    env.advance(0.3);
+    RunLoop::main().addTimer(every, RunLoop::Mode::Common);
+    RunLoop::main().addTimer(every);
+    env.advance(0.7);
+    EXPECT_EQ(oneShot, 1);
+    EXPECT_EQ(repeating, 4) << "fires at 0.25, 0.5, 0.75 and 1, on the first schedule's phase";
+    every->invalidate();
+}
+
+// A timer armed for the seconds left until a deadline, read from the media
+// time, fires at or after the deadline, never a nanosecond before it.
+TEST(NSTimer, IntervalsRoundUpSoAFireNeverComesBeforeItsDeadline)
+{
+    TestEnvironment env;
+    env.advance(Duration(123'456'789));
+    for (double delay : { 1.0000000004, 0.8123456789012, 0.01, 1.1999999999999, 0.3333333333333333 }) {
+        SCOPED_TRACE(delay);
+        const double deadline = mediaTime() + delay;
+        double firedAt = -1;
+        auto timer = NSTimer::scheduledTimer(deadline - mediaTime(), NSTimer::Repeats::No, [&](NSTimer&) { firedAt = mediaTime(); });
+        env.advance(1.5);
+        EXPECT_GE(firedAt, deadline);
+        EXPECT_LT(firedAt - deadline, 2e-9);
+    }
+    int fired = 0;
+    auto timer = NSTimer::scheduledTimer(1.0000000004, NSTimer::Repeats::No, [&](NSTimer&) { ++fired; });
+    env.advance(Duration(1'000'000'000));
+    EXPECT_EQ(fired, 0);
+    env.advance(Duration(1));
+    EXPECT_EQ(fired, 1);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/quartzcore/CAAnimation.h"
+#include "platform/quartzcore/CABase.h"
 #include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/quartzcore/CALayer.h"
 
@@ -475,4 +476,12 @@ TEST(CALayerAnimations, RemovingAllAnimationsKeepsWhatWasLastShownForTheNextMove
     advanceTo(env, 3);
     shown = std::dynamic_pointer_cast<CAGradientLayer>(layer->presentationLayer());
     EXPECT_EQ(shown->startPoint(), (CGPoint { 0, 0 }));
+}
+
+TEST(CALayerAnimations, MediaTimeIsTheInjectedClocks)
+{
+    TestEnvironment env;
+    env.advance(1.25);
+    EXPECT_EQ(CACurrentMediaTime(), 1.25);
+    EXPECT_EQ(CACurrentMediaTime(), env.now());
 }

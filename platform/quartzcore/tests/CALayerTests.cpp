@@ -228,3 +228,49 @@ TEST(CALayerEffects, BlurRadiusRefusesBadValuesAndEffectsReachThePresentation)
     EXPECT_EQ(shown->blurRadius(), 12);
     EXPECT_EQ(shown->compositingFilter(), "CIOverlayBlendMode");
 }
+
+namespace {
+
+// Sizes every sublayer to its bounds, as a container of full-size layers does.
+class FillingLayer : public CALayer {
+public:
+    static std::shared_ptr<FillingLayer> create() { return std::shared_ptr<FillingLayer>(new FillingLayer); }
+    void layoutSublayers() override
+    {
+        ++layouts;
+        for (const auto& sublayer : sublayers())
+            sublayer->setFrame(bounds());
+        if (addsOneOnLayout)
+            addSublayer(CALayer::create());
+    }
+    int layouts = 0;
+    bool addsOneOnLayout = false;
+};
+
+} // namespace
+
+TEST(CALayerLayout, SublayersAreLaidOutAtOnceWhenTheSizeChangesOrOneIsAdded)
+{
+    TestEnvironment env;
+    auto container = FillingLayer::create();
+    auto first = CALayer::create();
+    container->addSublayer(first);
+    EXPECT_EQ(container->layouts, 1);
+
+    container->setFrame(CGRectMake(10, 20, 300, 200));
+    EXPECT_EQ(container->layouts, 2);
+    EXPECT_EQ(first->frame(), CGRectMake(0, 0, 300, 200));
+
+    container->setPosition({ 50, 50 });
+    container->setBounds(CGRectMake(5, 5, 300, 200));
+    EXPECT_EQ(container->layouts, 2) << "moving without resizing lays nothing out";
+
+    auto second = CALayer::create();
+    container->addSublayer(second);
+    EXPECT_EQ(second->frame(), CGRectMake(5, 5, 300, 200)) << "a newcomer is covered at once";
+
+    container->addsOneOnLayout = true;
+    container->setBounds(CGRectMake(0, 0, 10, 10));
+    EXPECT_EQ(container->layouts, 4) << "adding from within the layout does not lay out again";
+    EXPECT_EQ(container->sublayers().size(), 3u);
+}

@@ -468,24 +468,30 @@ double blurredCoverage(double x, double from, double to, double sigma)
     return cdf(x - from) - cdf(x - to);
 }
 
+// Wide blurs are worked out coarser than the device's pixels; the result
+// must still match the Gaussian.
 TEST(LayerRendererEffects, BlurSpreadsTheSubtreeLikeAGaussianAtTheDeviceScale)
 {
     TestEnvironment env;
-    constexpr double kSigma = 4;
-    auto root = makeLayer(CGRectMake(0, 0, 100, 100), std::nullopt);
-    auto blurred = makeLayer(CGRectMake(0, 0, 100, 100), std::nullopt);
-    blurred->setBlurRadius(kSigma);
-    blurred->addSublayer(makeLayer(CGRectMake(40, 40, 20, 20), kGreen));
-    // Off the canvas: its blur bleeds in at the right edge.
-    blurred->addSublayer(makeLayer(CGRectMake(100, 0, 40, 100), kGreen));
-    root->addSublayer(blurred);
-    for (double scale : { 1.0, 2.0 }) {
-        SCOPED_TRACE(scale);
+    struct Case {
+        double sigma, scale;
+    } cases[] = { { 4, 1 }, { 4, 2 }, { 15, 1 }, { 30, 3 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sigma " << c.sigma << " at scale " << c.scale);
+        auto root = makeLayer(CGRectMake(0, 0, 100, 100), std::nullopt);
+        auto blurred = makeLayer(CGRectMake(0, 0, 100, 100), std::nullopt);
+        blurred->setBlurRadius(c.sigma);
+        blurred->addSublayer(makeLayer(CGRectMake(40, 40, 20, 20), kGreen));
+        // Off the canvas: its blur bleeds in at the right edge.
+        blurred->addSublayer(makeLayer(CGRectMake(100, 0, 40, 100), kGreen));
+        root->addSublayer(blurred);
+        const double scale = c.scale;
         auto image = render(*root, { 100, 100 }, scale);
-        for (CGPoint point : { CGPoint { 50, 50 }, CGPoint { 40, 50 }, CGPoint { 36, 50 }, CGPoint { 33, 40 }, CGPoint { 25, 50 }, CGPoint { 97, 50 } }) {
+        for (CGPoint point : { CGPoint { 50, 50 }, CGPoint { 40, 50 }, CGPoint { 36, 50 }, CGPoint { 33, 40 }, CGPoint { 25, 50 }, CGPoint { 97, 50 }, CGPoint { 0, 0 } }) {
             const auto color = image->colorAt(static_cast<size_t>(point.x * scale), static_cast<size_t>(point.y * scale));
             const double x = point.x + 0.5 / scale, y = point.y + 0.5 / scale;
-            const double expected = blurredCoverage(x, 40, 60, kSigma) * blurredCoverage(y, 40, 60, kSigma) + blurredCoverage(x, 100, 140, kSigma);
+            const double expected = blurredCoverage(x, 40, 60, c.sigma) * blurredCoverage(y, 40, 60, c.sigma)
+                + blurredCoverage(x, 100, 140, c.sigma) * blurredCoverage(y, 0, 100, c.sigma);
             EXPECT_NEAR(color.alpha, expected, 0.03) << point.x << ", " << point.y;
             if (color.alpha > 0.1)
                 expectColor({ color.red, color.green, color.blue, 1 }, { 0, 1, 0, 1 }, "the colour is kept");
