@@ -89,7 +89,9 @@ DeviceIdentificationClient::DeviceIdentificationClient(CreateToken, DeviceIdenti
 
 void DeviceIdentificationClient::visitorIdentification(const DeviceIdentificationMetadata& metadata, double timeoutSeconds, std::shared_ptr<DispatchQueue> queue, Completion completion) const
 {
-    PackageLog::shared().record(kPackage, "visitor request for linked id \"" + metadata.linkedId + "\"");
+    // Quoted as JSON, so a line break from JavaScript cannot start a log line of its own.
+    const auto quotedLinkedId = nlohmann::json(metadata.linkedId).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    PackageLog::shared().record(kPackage, "visitor request for linked id " + quotedLinkedId);
     const auto& endpoint = Settings::shared().deviceIdentificationEndpoint;
     auto refused = refusal(m_configuration, metadata, timeoutSeconds);
     NSURLRequest request;

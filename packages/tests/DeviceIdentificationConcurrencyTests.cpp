@@ -142,7 +142,7 @@ TEST_F(DeviceIdentificationTest, AnswersTheRequestIdAndSendsTheKeyOnlyInTheHeade
     expectKeyNeverShown(*outcome);
     EXPECT_EQ(PackageLog::shared().entries(), (std::vector<std::string> {
                                                   "device-identification: client for the global region with 1 integrations, extended response format",
-                                                  "device-identification: visitor request for linked id \"user-\"17\"\"",
+                                                  R"(device-identification: visitor request for linked id "user-\"17\"")",
                                                   "device-identification: request id \"1718000000000.aBcDeF\"",
                                               }));
 
@@ -233,6 +233,9 @@ TEST_F(DeviceIdentificationTest, RefusesUnsafeRequestsUnsent)
         expectKeyNeverShown(*outcome);
     }
     EXPECT_EQ(requestCount(), 0);
+    // A line break from JavaScript stays inside its own log line.
+    for (const auto& entry : PackageLog::shared().entries())
+        EXPECT_EQ(entry.find_first_of("\r\n"), std::string::npos) << entry;
 }
 
 } // namespace
