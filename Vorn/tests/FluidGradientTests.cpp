@@ -62,7 +62,7 @@ protected:
     // Remembers every timer the view armed, to count those still pending.
     int pendingTimers(const FluidGradientView& view)
     {
-        if (view.scheduledTimer())
+        if (view.scheduledTimer() && (m_seen.empty() || m_seen.back().lock() != view.scheduledTimer()))
             m_seen.push_back(view.scheduledTimer());
         int pending = 0;
         for (const auto& weak : m_seen) {
