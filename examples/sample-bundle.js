@@ -47,7 +47,8 @@ host.registerApp("Vorn", function (props, rootTag) {
   }, 1000);
 });
 
-// A small screen that shows what the view utilities do: a card that pours
+// A small screen that shows what the view utilities do, under a strip of
+// drifting colour behind the title: a card that pours
 // away into the genie rect above the screen, a badge that follows a moving
 // anchor, a star that flies along an arc to the cart, and a text input that
 // takes focus.
@@ -65,6 +66,8 @@ function place(parent, component, props, x, y, width, height) {
 
 function showScreen(rootTag, utils) {
   var screen = place(rootTag, "View", { backgroundColor: "#f4f1ea" }, 0, 0, 390, 844);
+  place(screen, "FluidGradientReactView", { blobs: ["#f472b6", "#818cf8", "#34d399"],
+    highlights: ["#fde68a", "#ffffff"] }, 0, 40, 390, 84);
   place(screen, "Text", { text: "Vorn", fontSize: 34, color: "#1f2937" }, 24, 60, 342, 44);
 
   var card = place(screen, "View", { backgroundColor: "#3b82f6", borderRadius: 16 }, 45, 140, 300, 180);
