@@ -345,6 +345,12 @@ void drawBlurred(cairo_t* cairo, const CALayer& layer, const CALayer& presented,
     blurImage(surface, sigma / coarse);
 
     cairo_save(cairo);
+    // A layer that masks to its bounds keeps its blurred picture within them
+    // too: blurred, then clipped, so nothing spreads past its edges.
+    if (presented.masksToBounds()) {
+        addShape(cairo, CGRectStandardize(presented.bounds()), usableLength(presented.cornerRadius()));
+        cairo_clip(cairo);
+    }
     cairo_identity_matrix(cairo);
     cairo_rectangle(cairo, region.left, region.top, width, height);
     cairo_clip(cairo);

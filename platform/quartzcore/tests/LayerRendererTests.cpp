@@ -498,3 +498,20 @@ TEST(LayerRendererEffects, BlurSpreadsTheSubtreeLikeAGaussianAtTheDeviceScale)
         }
     }
 }
+
+// A blurred layer that masks to its bounds is blurred, then clipped: its
+// picture stays within its bounds however far its sublayers reach.
+TEST(LayerRendererEffects, ABlurredMaskingLayerKeepsItsPictureWithinItsBounds)
+{
+    TestEnvironment env;
+    auto root = makeLayer(CGRectMake(0, 0, 100, 100), std::nullopt);
+    auto strip = makeLayer(CGRectMake(0, 40, 100, 20), std::nullopt);
+    strip->setBlurRadius(8);
+    strip->setMasksToBounds(true);
+    strip->addSublayer(makeLayer(CGRectMake(0, -40, 100, 100), kGreen));
+    root->addSublayer(strip);
+    auto image = render(*root, { 100, 100 }, 1);
+    EXPECT_NEAR(image->colorAt(50, 50).alpha, blurredCoverage(10.5, 0, 20, 8), 0.03) << "inside: what was clipped, blurred";
+    for (size_t y : { 38u, 30u, 62u, 70u })
+        EXPECT_EQ(image->colorAt(50, y).alpha, 0) << "nothing past the edge at y " << y;
+}
