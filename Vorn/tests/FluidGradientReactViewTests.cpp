@@ -1,5 +1,6 @@
 #include "Vorn/FluidGradientReactView.h"
 
+#include "Vorn/tests/RootScreenFixture.h"
 #include "framework/RootView.h"
 #include "framework/UIManager.h"
 #include "framework/tests/BridgeTestSupport.h"
@@ -26,19 +27,13 @@ std::shared_ptr<FluidGradientView> findGradient(const std::shared_ptr<UIView>& v
 
 // A 390 x 844 key window whose root screen shows the bundle's root view.
 // JavaScript's `mount(props)` places a 390 x 200 gradient at the top of it.
-class FluidGradientReactViewTest : public BridgeFixture {
+class FluidGradientReactViewTest : public RootScreenFixture {
 protected:
     void SetUp() override
     {
-        BridgeFixture::SetUp();
+        RootScreenFixture::SetUp();
         SystemRandomNumberGenerator::shared().seed(7);
-        window = UIWindow::create(CGRectMake(0, 0, 390, 844));
-        screen = UIViewController::create();
-        rootView = RootView::create(bridge, "App", Value::Dictionary {});
-        screen->setView(rootView);
-        window->setRootViewController(screen);
         window->makeKeyAndVisible();
-        const int rootTag = *bridge->uiManager()->reactTagForView(*rootView);
         run("globalThis.root = " + std::to_string(rootTag) + R"(;
             globalThis.mount = (props) => {
                 const tag = host.views.create("FluidGradientReactView", props);
@@ -55,9 +50,6 @@ protected:
         return std::dynamic_pointer_cast<FluidGradientReactView>(bridge->uiManager()->viewForReactTag(static_cast<int>(tag.asNumber())));
     }
 
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<UIViewController> screen;
-    std::shared_ptr<RootView> rootView;
 };
 
 TEST_F(FluidGradientReactViewTest, PlacedWithoutPropsItShowsNothingAndRunsOnceInAWindow)

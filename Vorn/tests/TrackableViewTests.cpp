@@ -2,6 +2,7 @@
 #include "Vorn/TrackableView.h"
 #include "Vorn/ViewableConditions.h"
 
+#include "Vorn/tests/RootScreenFixture.h"
 #include "framework/RootView.h"
 #include "framework/ScrollComponentView.h"
 #include "framework/UIManager.h"
@@ -21,18 +22,12 @@ namespace {
 // JavaScript's `mount(props)` places a 100 x 100 trackable view at the top
 // left of that root view and logs its events as ["started", payload] and
 // ["ended", payload].
-class TrackableViewTest : public BridgeFixture {
+class TrackableViewTest : public RootScreenFixture {
 protected:
     void SetUp() override
     {
-        BridgeFixture::SetUp();
-        window = UIWindow::create(CGRectMake(0, 0, 390, 844));
-        screen = UIViewController::create();
-        rootView = RootView::create(bridge, "App", Value::Dictionary {});
-        screen->setView(rootView);
-        window->setRootViewController(screen);
+        RootScreenFixture::SetUp();
         window->makeKeyAndVisible();
-        const int rootTag = *bridge->uiManager()->reactTagForView(*rootView);
         run("globalThis.root = " + std::to_string(rootTag) + R"(;
             globalThis.events = (props) => Object.assign({
                 onStarted: (e) => log(["started", JSON.stringify(e)]),
@@ -81,9 +76,6 @@ protected:
         return Value(list).toJSON();
     }
 
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<UIViewController> screen;
-    std::shared_ptr<RootView> rootView;
 };
 
 } // namespace

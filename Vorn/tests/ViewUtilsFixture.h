@@ -3,7 +3,7 @@
 #include "Vorn/ViewUtils.h"
 #include "framework/RootView.h"
 #include "framework/UIManager.h"
-#include "framework/tests/BridgeTestSupport.h"
+#include "Vorn/tests/RootScreenFixture.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -26,17 +26,11 @@ private:
 // A key window whose root screen shows the bundle's root view, whose tag is
 // JavaScript's `root`. `place(nativeID, x, y, w, h, parent)` mounts a plain
 // view and returns its tag; `settle(call)` reports what a promise came to.
-class ViewUtilsTest : public BridgeFixture {
+class ViewUtilsTest : public RootScreenFixture {
 protected:
     void SetUp() override
     {
-        BridgeFixture::SetUp();
-        window = UIWindow::create(CGRectMake(0, 0, 390, 844));
-        screen = UIViewController::create();
-        rootView = RootView::create(bridge, "App", Value::Dictionary {});
-        screen->setView(rootView);
-        window->setRootViewController(screen);
-        rootTag = *bridge->uiManager()->reactTagForView(*rootView);
+        RootScreenFixture::SetUp();
         run("globalThis.root = " + std::to_string(rootTag) + R"(;
             globalThis.utils = host.modules.ViewUtils;
             globalThis.place = (nativeID, x, y, width, height, parent = root) => {
@@ -73,8 +67,4 @@ protected:
 
     std::shared_ptr<ViewUtils> utils() { return module<ViewUtils>("ViewUtils"); }
 
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<UIViewController> screen;
-    std::shared_ptr<RootView> rootView;
-    int rootTag = 0;
 };
