@@ -51,8 +51,9 @@ bool ScreenshotWriter::writeTo(const std::string& path)
     UIGraphicsBeginImageContextWithOptions(screen->bounds().size, CGContext::Opaque::Yes, screen->scale());
     auto context = UIGraphicsGetCurrentContext();
     if (context) {
-        if (auto window = UIApplication::sharedApplication()->keyWindow())
-            LayerRenderer::render(*window->layer(), context->cairo());
+        for (const auto& window : UIApplication::sharedApplication()->windows())
+            if (!window->isHidden())
+                LayerRenderer::render(*window->layer(), context->cairo());
     }
     auto image = context ? context->makeImage() : nullptr;
     UIGraphicsEndImageContext();

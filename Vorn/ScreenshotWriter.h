@@ -5,8 +5,9 @@
 
 class NSTimer;
 
-// Writes the key window's layer tree, as the last display frame showed it,
-// to PNG files at the screen's size and scale; the screen is black where
+// Writes the screen, as the last display frame showed it, to PNG files at the
+// screen's size and scale: every visible window's layer tree, back to front,
+// so an alert's window shows over the app's; the screen is black where
 // nothing is drawn. Main thread.
 class ScreenshotWriter {
 public:

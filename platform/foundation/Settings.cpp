@@ -89,6 +89,8 @@ const std::map<std::string, Setter>& setters()
         { "os_version", text(&Settings::osVersion) },
         { "supports_alternate_icons", flag(&Settings::supportsAlternateIcons) },
         { "has_haptics", flag(&Settings::hasHaptics) },
+        { "is_pad", flag(&Settings::isPad) },
+        { "asset_catalog_folder", text(&Settings::assetCatalogFolder) },
         { "has_private_icon_setter", flag(&Settings::hasPrivateIconSetter) },
         { "text_size_multiplier", number(&Settings::textSizeMultiplier) },
         { "location_accuracy", [](Settings& s, const std::string& v) {
@@ -164,4 +166,9 @@ void Settings::applyEnvironment()
 std::string Settings::sampleBundleURL()
 {
     return std::string("file://") + VORN_SOURCE_DIR + "/examples/sample-bundle.js";
+}
+
+std::string Settings::assetCatalogPath() const
+{
+    return assetCatalogFolder.empty() ? std::string(VORN_SOURCE_DIR) + "/examples/assets" : assetCatalogFolder;
 }

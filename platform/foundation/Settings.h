@@ -27,6 +27,8 @@ struct Settings {
     std::string osVersion = "16.0";
     bool supportsAlternateIcons = true;
     bool hasHaptics = true;
+    // An iPad: action sheets are shown in popovers.
+    bool isPad = false;
     // Whether the system's application object has the private icon setter.
     bool hasPrivateIconSetter = true;
     // The user's accessibility text-size multiplier.
@@ -38,6 +40,9 @@ struct Settings {
     std::vector<std::string> alternateIconNames = { "Dark", "Classic" };
     // URL schemes of apps installed on the device (answers canOpenURL:).
     std::set<std::string> installedURLSchemes = { "http", "https", "mailto", "itms-apps" };
+    // The folder of the app's asset catalogue (UIImage::imageNamed); empty
+    // means the one kept with the sources.
+    std::string assetCatalogFolder;
     // The schemes each social-login package claims.
     std::string socialLoginScheme = "fb1584320000";
     std::string secondSocialLoginScheme = "com.googleusercontent.apps.1584320000";
@@ -56,4 +61,6 @@ struct Settings {
 
     // The file URL of the sample bundle kept with the sources.
     static std::string sampleBundleURL();
+    // assetCatalogFolder, or examples/assets with the sources when it is empty.
+    std::string assetCatalogPath() const;
 };

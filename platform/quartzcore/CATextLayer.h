@@ -9,6 +9,12 @@
 
 typedef struct _cairo cairo_t;
 
+// The alignment names the platform's string-typed interfaces take.
+inline constexpr const char* kCAAlignmentNatural = "natural";
+inline constexpr const char* kCAAlignmentLeft = "left";
+inline constexpr const char* kCAAlignmentRight = "right";
+inline constexpr const char* kCAAlignmentCenter = "center";
+
 // A layer that draws a string through Pango, from the top of its bounds
 // and clipped to them: on one line per paragraph, or wrapped at the bounds'
 // width. The font gives the family and weight, fontSize the size.

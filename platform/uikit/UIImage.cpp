@@ -1,6 +1,9 @@
 #include "platform/uikit/UIImage.h"
 
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/URL.h"
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIScreen.h"
 
 #include <cairo.h>
 
@@ -54,6 +57,25 @@ std::shared_ptr<UIImage> UIImage::imageWithCGImage(std::shared_ptr<::CGImage> im
     if (!image)
         return nullptr;
     return std::shared_ptr<UIImage>(new UIImage(std::move(image), scale, std::move(sourceURL)));
+}
+
+std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        return nullptr;
+    const std::string base = Settings::shared().assetCatalogPath() + "/" + name;
+    const double screenScale = UIScreen::mainScreen()->scale();
+    if (screenScale == 2 || screenScale == 3) {
+        if (auto image = imageWithContentsOfFile(base + (screenScale == 3 ? "@3x.png" : "@2x.png"), screenScale))
+            return image;
+    }
+    return imageWithContentsOfFile(base + ".png");
+}
+
+void UIImage::drawInRect(CGRect rect) const
+{
+    if (auto context = UIGraphicsGetCurrentContext())
+        context->drawImage(rect, *m_image);
 }
 
 CGSize UIImage::size() const

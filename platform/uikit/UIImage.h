@@ -13,6 +13,12 @@ public:
     // Null when the file is missing or is not a PNG. A scale that is not a
     // positive finite number reads as 1.
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path, double scale = 1);
+    // The image of that name in the app's asset catalogue, a folder of PNGs
+    // (Settings::assetCatalogPath()): "name@3x.png" at scale 3 on a 3x screen
+    // (likewise 2x), else "name.png" at scale 1. Catalogue names are plain:
+    // an empty name, one with a "/" or one that is "." or ".." finds nothing.
+    // Null when nothing is found.
+    static std::shared_ptr<UIImage> imageNamed(const std::string& name);
     // Null when `image` is null.
     static std::shared_ptr<UIImage> imageWithCGImage(std::shared_ptr<::CGImage> image, double scale, std::string sourceURL = {});
 
@@ -22,6 +28,10 @@ public:
     // The file URL the image was read from; empty for an image made in memory.
     const std::string& sourceURL() const { return m_sourceURL; }
     const std::shared_ptr<::CGImage>& CGImage() const { return m_image; }
+
+    // Stretched into `rect` of the current image context; nothing without one.
+    // Main thread.
+    void drawInRect(CGRect rect) const;
 
 private:
     UIImage(std::shared_ptr<::CGImage> image, double scale, std::string sourceURL);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/uikit/UIKeyboardType.h"
 #include "platform/uikit/UITextInput.h"
 #include "platform/uikit/UIView.h"
 
@@ -15,9 +16,18 @@ public:
     std::string className() const override { return "UITextField"; }
     bool canBecomeFirstResponder() const override { return true; }
 
+    bool isSecureTextEntry() const { return m_secureTextEntry; }
+    void setSecureTextEntry(bool secure) { m_secureTextEntry = secure; }
+    UIKeyboardType keyboardType() const { return m_keyboardType; }
+    void setKeyboardType(UIKeyboardType type) { m_keyboardType = type; }
+
     void layoutSubviews() override;
 
 protected:
     explicit UITextField(CGRect frame);
     void init() override;
+
+private:
+    bool m_secureTextEntry = false;
+    UIKeyboardType m_keyboardType = UIKeyboardType::Default;
 };

@@ -264,6 +264,21 @@ void UIView::setNativeID(std::string nativeID)
     m_nativeID = std::move(nativeID);
 }
 
+std::optional<UIColor> UIView::tintColor() const
+{
+    assertMainThread("UIView::tintColor");
+    if (m_tintColor)
+        return m_tintColor;
+    auto parent = superview();
+    return parent ? parent->tintColor() : std::nullopt;
+}
+
+void UIView::setTintColor(std::optional<UIColor> color)
+{
+    assertMainThread("UIView::setTintColor");
+    m_tintColor = color;
+}
+
 const std::string& UIView::accessibilityIdentifier() const
 {
     assertMainThread("UIView::accessibilityIdentifier");

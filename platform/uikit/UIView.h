@@ -74,6 +74,9 @@ public:
     virtual void setHidden(bool hidden);
     std::optional<UIColor> backgroundColor() const;
     void setBackgroundColor(std::optional<UIColor> color);
+    // The view's own tint, else its nearest ancestor's; none is the system's.
+    std::optional<UIColor> tintColor() const;
+    void setTintColor(std::optional<UIColor> color);
     bool clipsToBounds() const;
     void setClipsToBounds(bool clips);
     long tag() const;
@@ -254,6 +257,7 @@ private:
     std::vector<std::weak_ptr<UIView>> m_subviewsNeedingLayout;
     std::string m_nativeID;
     std::string m_accessibilityIdentifier;
+    std::optional<UIColor> m_tintColor;
     // Held here as the nearest common ancestor of their views.
     NSLayoutConstraint::List m_constraints;
     // The active constraints naming this view, wherever they are held.
