@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Vorn/tests/RootScreenFixture.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIWindow.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The app's window on screen, with `answers` in JavaScript collecting the
+// argument lists every callback made by `respond` receives.
+class AlertFixture : public RootScreenFixture {
+protected:
+    void SetUp() override
+    {
+        RootScreenFixture::SetUp();
+        window->makeKeyAndVisible();
+        run("globalThis.answers = []; globalThis.respond = (...values) => { answers.push(values); };");
+    }
+
+    std::string answers() { return bridge->evaluate("JSON.stringify(answers)").asString(); }
+
+    // Windows above the system's alert level, back to front.
+    static std::vector<std::shared_ptr<UIWindow>> alertWindows()
+    {
+        auto windows = UIApplication::sharedApplication()->windows();
+        std::erase_if(windows, [](const auto& window) { return window->windowLevel() <= UIWindowLevelAlert; });
+        return windows;
+    }
+
+    // Lets one presentation or dismissal run to its end.
+    void transition() { env.advance(UIViewController::kTransitionDuration); }
+};
