@@ -92,4 +92,10 @@ function showScreen(rootTag, utils) {
   setTimeout(function () { utils.animateArc(star, 340, 100, 0, 0); }, 1900);
   setTimeout(function () { utils.animateGenie(card, 0, 0); }, 2500);
   setTimeout(function () { clearInterval(mover); }, 4500);
+
+  // Late, so the screen stays in view for the first seconds (`make run` stops at 5).
+  setTimeout(function () {
+    host.modules.BaseAlert.alertWithArgs({ title: "Welcome", message: "Alerts stand above the app's window",
+      buttons: [{ id: "ok", text: "OK" }] }, function (id) { console.log("alert answered " + id); });
+  }, 6000);
 }

@@ -3,9 +3,13 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/foundation/Settings.h"
+#include "platform/graphics/NSLayoutManager.h"
 #include "platform/uikit/UILabel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -13,11 +17,11 @@ constexpr double kAlertWidth = 270;
 constexpr double kSheetMargin = 8;
 constexpr double kPadding = 16;
 constexpr double kTitleHeight = 22;
-constexpr double kMessageHeight = 18;
 constexpr double kTextFieldHeight = 30;
 constexpr double kAlertButtonHeight = 44;
 constexpr double kSheetButtonHeight = 57;
 constexpr double kIconSize = 20;
+constexpr double kUnboundedHeight = 1e7;
 
 const UIColor kSystemBlue = UIColor::colorWithRed(0, 0.478, 1, 1);
 const UIColor kSystemRed = UIColor::colorWithRed(1, 0.231, 0.188, 1);
@@ -37,14 +41,40 @@ NSTextAlignment textAlignment(CATextLayer::AlignmentMode mode)
     return NSTextAlignment::Center;
 }
 
-std::shared_ptr<UILabel> makeLabel(CGRect frame, const std::string& text, double fontSize, UIFontWeight weight, UIColor color, NSTextAlignment alignment)
+std::shared_ptr<UILabel> makeLabel(CGRect frame, const std::string& text, const std::shared_ptr<UIFont>& font, UIColor color, NSTextAlignment alignment)
 {
     auto label = UILabel::create(frame);
     label->setText(text);
-    label->setFont(UIFont::systemFontOfSize(fontSize, weight));
+    label->setFont(font);
     label->setTextColor(color);
     label->setTextAlignment(alignment);
     return label;
+}
+
+// The height of `text` wrapped at `width`.
+double wrappedHeight(const std::string& text, const std::shared_ptr<UIFont>& font, double width)
+{
+    auto container = NSTextContainer::create(CGSizeMake(width, kUnboundedHeight));
+    container->setLineFragmentPadding(0);
+    auto layoutManager = NSLayoutManager::create();
+    layoutManager->addTextContainer(container);
+    layoutManager->setTextStorage(NSTextStorage::create(text, font));
+    return std::ceil(layoutManager->usedRectForTextContainer(container).size.height);
+}
+
+// A label for each text, one under the other from `y`, wrapped at the
+// width; gives the y below the last.
+double addTexts(UIView& content, double y, double width, UIColor color,
+    std::initializer_list<std::pair<const std::optional<std::string>*, std::shared_ptr<UIFont>>> texts)
+{
+    for (const auto& [text, font] : texts) {
+        if (!*text)
+            continue;
+        const double height = wrappedHeight(**text, font, width);
+        content.addSubview(makeLabel(CGRectMake(kPadding, y, width, height), **text, font, color, NSTextAlignment::Center));
+        y += height;
+    }
+    return y;
 }
 
 } // namespace
@@ -155,15 +185,8 @@ void UIAlertController::buildContent()
     m_content->layer()->setCornerRadius(14);
     m_content->setClipsToBounds(true);
 
-    double y = kPadding;
-    if (m_title) {
-        m_content->addSubview(makeLabel(CGRectMake(kPadding, y, inner, kTitleHeight), *m_title, 17, UIFontWeightSemibold, textColor, NSTextAlignment::Center));
-        y += kTitleHeight;
-    }
-    if (m_message) {
-        m_content->addSubview(makeLabel(CGRectMake(kPadding, y, inner, kMessageHeight), *m_message, 13, UIFontWeightRegular, textColor, NSTextAlignment::Center));
-        y += kMessageHeight;
-    }
+    double y = addTexts(*m_content, kPadding, inner, textColor,
+        { { &m_title, UIFont::systemFontOfSize(17, UIFontWeightSemibold) }, { &m_message, UIFont::systemFontOfSize(13) } });
     for (const auto& textField : m_textFields) {
         y += 8;
         textField->setFrame(CGRectMake(kPadding, y, inner, kTextFieldHeight));
@@ -181,7 +204,8 @@ void UIAlertController::buildContent()
         const UIFontWeight weight = action->style() == UIAlertActionStyle::Cancel ? UIFontWeightSemibold : UIFontWeightRegular;
         double textX = kPadding;
         if (const auto& image = action->image()) {
-            auto icon = UIView::create(CGRectMake(kPadding, y + (buttonHeight - kIconSize) / 2, kIconSize, kIconSize));
+            const CGSize size = CGSizeMake(std::min(image->size().width, kIconSize), std::min(image->size().height, kIconSize));
+            auto icon = UIView::create(CGRectMake(kPadding, y + (buttonHeight - size.height) / 2, size.width, size.height));
             icon->layer()->setContents(image->CGImage());
             icon->layer()->setContentsScale(image->scale());
             m_content->addSubview(icon);
@@ -189,7 +213,7 @@ void UIAlertController::buildContent()
         }
         const double labelY = y + (buttonHeight - kTitleHeight) / 2;
         m_content->addSubview(makeLabel(CGRectMake(textX, labelY, std::max(0.0, width - textX - kPadding), kTitleHeight),
-            action->title().value_or(""), sheet ? 20 : 17, weight, color, textAlignment(action->titleTextAlignment())));
+            action->title().value_or(""), UIFont::systemFontOfSize(sheet ? 20 : 17, weight), color, textAlignment(action->titleTextAlignment())));
         y += buttonHeight;
     }
 
