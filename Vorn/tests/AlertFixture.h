@@ -19,6 +19,19 @@ protected:
         run("globalThis.answers = []; globalThis.respond = (...values) => { answers.push(values); };");
     }
 
+    // An alert on screen and its window keep each other until it is
+    // dismissed, as on the platform: tear down what a test left up, so that
+    // nothing outlives the test.
+    void TearDown() override
+    {
+        env.advance(1);
+        for (const auto& alertWindow : alertWindows())
+            if (auto alert = alertWindow->rootViewController()->presentedViewController())
+                alert->dismissViewControllerAnimated(false);
+        env.runUntilIdle();
+        RootScreenFixture::TearDown();
+    }
+
     std::string answers() { return bridge->evaluate("JSON.stringify(answers)").asString(); }
 
     // Windows above the system's alert level, back to front.
