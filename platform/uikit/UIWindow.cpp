@@ -6,6 +6,7 @@
 #include "platform/foundation/WeakBind.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UISheetPresentationController.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindowScene.h"
 
@@ -200,4 +201,8 @@ void UIWindow::layoutSubviews()
     auto view = m_rootViewController->viewIfLoaded();
     if (view && view->superview().get() == this)
         view->setFrame(bounds());
+    for (auto presented = m_rootViewController->presentedViewController(); presented; presented = presented->presentedViewController()) {
+        if (presented->m_sheetPresentationController)
+            presented->m_sheetPresentationController->containerDidLayout(*this);
+    }
 }
