@@ -4,6 +4,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/uikit/HookList.h"
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
@@ -465,6 +466,8 @@ void UIView::notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow
 {
     if (view.isFirstResponder())
         view.resignFirstResponder();
+    for (const auto& recognizer : std::vector(view.m_gestureRecognizers))
+        recognizer->interrupt();
     view.willMoveToWindow(newWindow);
     for (const auto& subview : view.subviews())
         notifyWillMoveToWindow(*subview, newWindow);
@@ -851,6 +854,35 @@ std::shared_ptr<UIResponder> UIView::nextResponder() const
     if (auto controller = m_viewController.lock())
         return controller;
     return superview();
+}
+
+void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer)
+{
+    assertMainThread("UIView::addGestureRecognizer");
+    if (!recognizer || recognizer->m_view.lock().get() == this)
+        return;
+    if (auto previous = recognizer->m_view.lock())
+        previous->removeGestureRecognizer(recognizer);
+    recognizer->m_view = self();
+    m_gestureRecognizers.push_back(recognizer);
+}
+
+void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer)
+{
+    assertMainThread("UIView::removeGestureRecognizer");
+    auto found = std::find(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), recognizer);
+    if (!recognizer || found == m_gestureRecognizers.end())
+        return;
+    auto held = recognizer; // the list may hold the caller's reference
+    m_gestureRecognizers.erase(found);
+    held->interrupt();
+    held->m_view.reset();
+}
+
+std::vector<std::shared_ptr<UIGestureRecognizer>> UIView::gestureRecognizers() const
+{
+    assertMainThread("UIView::gestureRecognizers");
+    return m_gestureRecognizers;
 }
 
 bool UIView::addDidMoveToSuperviewHook(const std::string& name, Hook hook)

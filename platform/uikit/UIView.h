@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class UIGestureRecognizer;
 class UIViewController;
 class UIWindow;
 
@@ -175,6 +176,13 @@ public:
 
     std::shared_ptr<UIResponder> nextResponder() const override;
 
+    // The view holds its recognisers. Adding one takes it from the view it
+    // was on; removing one, or the view leaving its window, cancels its
+    // gesture. Null and foreign recognisers are ignored.
+    void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers() const;
+
     // Process-wide hooks, for code that must follow every view: each runs for
     // every view right after that view's own didMoveToSuperview() or
     // didMoveToWindow(), for the rest of the process. A hook is installed at
@@ -240,6 +248,7 @@ private:
     // asking costs nothing however deep the view sits.
     std::weak_ptr<UIWindow> m_window;
     std::vector<std::shared_ptr<UIView>> m_subviews;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> m_gestureRecognizers;
     // Set when this view is a controller's root view; makes the controller
     // the next responder.
     std::weak_ptr<UIViewController> m_viewController;

@@ -206,3 +206,50 @@ void UIWindow::layoutSubviews()
             presented->m_sheetPresentationController->containerDidLayout(*this);
     }
 }
+
+void UIWindow::sendTouch(UITouchPhase phase, CGPoint location, long identifier)
+{
+    assertMainThread("UIWindow::sendTouch");
+    auto self = std::static_pointer_cast<UIWindow>(this->self()); // a target may release the window
+    UITouch touch { identifier, phase, location, self, {} };
+    TouchRoute route;
+    auto found = m_touches.find(identifier);
+    if (phase == UITouchPhase::Began) {
+        if (found != m_touches.end())
+            return;
+        auto hit = hitTest(location);
+        if (!hit)
+            return;
+        touch.view = hit;
+        route.view = hit;
+        for (auto view = hit; view; view = view->superview()) {
+            for (const auto& recognizer : view->gestureRecognizers()) {
+                auto delegate = recognizer->delegate();
+                if (recognizer->isEnabled() && (!delegate || delegate->gestureRecognizerShouldReceiveTouch(*recognizer, touch)))
+                    route.recognizers.push_back(recognizer);
+            }
+        }
+        m_touches.emplace(identifier, route);
+    } else {
+        if (found == m_touches.end())
+            return;
+        route = found->second;
+        touch.view = route.view;
+        if (phase == UITouchPhase::Ended || phase == UITouchPhase::Cancelled)
+            m_touches.erase(found);
+    }
+    for (const auto& weakRecognizer : route.recognizers) {
+        if (auto recognizer = weakRecognizer.lock())
+            recognizer->receiveTouch(touch);
+    }
+}
+
+void UIWindow::simulateTap(CGPoint location)
+{
+    assertMainThread("UIWindow::simulateTap");
+    long identifier = 0;
+    while (m_touches.contains(identifier))
+        ++identifier;
+    sendTouch(UITouchPhase::Began, location, identifier);
+    sendTouch(UITouchPhase::Ended, location, identifier);
+}
