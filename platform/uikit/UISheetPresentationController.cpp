@@ -3,6 +3,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/foundation/OperatingSystemVersion.h"
+#include "platform/foundation/Settings.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIView.h"
@@ -33,7 +34,7 @@ CGRect containerBounds(const std::shared_ptr<UIWindow>& window)
 
 double topInset()
 {
-    return 47;
+    return Settings::shared().safeAreaInsetTop;
 }
 
 } // namespace

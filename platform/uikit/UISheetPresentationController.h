@@ -23,7 +23,8 @@ public:
     {
     }
     // The greatest height a detent may have: the container's height less its
-    // top safe-area inset and a small gap (787 points on a 390 x 844 phone).
+    // top safe-area inset (Settings::safeAreaInsetTop) and a small gap: 787
+    // points on a 390 x 844 phone.
     double maximumDetentValue() const { return m_maximumDetentValue; }
 
 private:
