@@ -3,6 +3,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/WeakBind.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
@@ -200,6 +201,14 @@ void UIWindow::layoutSubviews()
     auto view = m_rootViewController->viewIfLoaded();
     if (view && view->superview().get() == this)
         view->setFrame(bounds());
+}
+
+UIEdgeInsets UIWindow::safeAreaInsets() const
+{
+    assertMainThread("UIWindow::safeAreaInsets");
+    const auto& settings = Settings::shared();
+    const UIEdgeInsets screenInsets { settings.safeAreaInsetTop, 0, settings.safeAreaInsetBottom, 0 };
+    return safeAreaInsetsWithin(frame(), UIEdgeInsetsInsetRect(UIScreen::mainScreen()->bounds(), screenInsets));
 }
 
 void UIWindow::sendTouch(UITouchPhase phase, CGPoint location, long identifier)
