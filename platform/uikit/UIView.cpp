@@ -829,6 +829,27 @@ CGRect UIView::convertRectFrom(CGRect rect, const std::shared_ptr<UIView>& fromV
     return m_layer->convertRectFrom(rect, layerFor(*this, fromView));
 }
 
+UIEdgeInsets UIView::safeAreaInsetsWithin(CGRect rect, CGRect safeArea)
+{
+    const auto clamp = [](double inset, double length) { return std::clamp(inset, 0.0, std::max(0.0, length)); };
+    return {
+        clamp(CGRectGetMinY(safeArea) - CGRectGetMinY(rect), rect.size.height),
+        clamp(CGRectGetMinX(safeArea) - CGRectGetMinX(rect), rect.size.width),
+        clamp(CGRectGetMaxY(rect) - CGRectGetMaxY(safeArea), rect.size.height),
+        clamp(CGRectGetMaxX(rect) - CGRectGetMaxX(safeArea), rect.size.width),
+    };
+}
+
+UIEdgeInsets UIView::safeAreaInsets() const
+{
+    assertMainThread("UIView::safeAreaInsets");
+    auto window = this->window();
+    if (!window)
+        return UIEdgeInsetsZero;
+    const CGRect windowSafeArea = UIEdgeInsetsInsetRect(window->bounds(), window->safeAreaInsets());
+    return safeAreaInsetsWithin(convertRect(bounds(), window), windowSafeArea);
+}
+
 std::shared_ptr<UIView> UIView::hitTest(CGPoint point)
 {
     assertMainThread("UIView::hitTest");

@@ -4,6 +4,7 @@
 #include "platform/quartzcore/CALayer.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIGeometry.h"
 #include "platform/uikit/UIResponder.h"
 
 #include <cstdint>
@@ -169,6 +170,11 @@ public:
     // image would be over the pixel budget.
     std::shared_ptr<UIView> snapshotViewAfterScreenUpdates(AfterScreenUpdates afterUpdates);
 
+    // How far the window's safe area lies inside this view's bounds on each
+    // side (never past the bounds); zero outside a window. Transforms are
+    // not taken into account.
+    virtual UIEdgeInsets safeAreaInsets() const;
+
     // The frontmost visible, interactive descendant (or this view) containing
     // `point`, given in this view's coordinates.
     virtual std::shared_ptr<UIView> hitTest(CGPoint point);
@@ -212,6 +218,8 @@ protected:
     virtual void init() { }
 
     std::shared_ptr<UIWindow> responderWindow() const override { return window(); }
+    // The insets of `rect` that lie outside `safeArea`, both in one space.
+    static UIEdgeInsets safeAreaInsetsWithin(CGRect rect, CGRect safeArea);
     std::shared_ptr<UIView> self() { return std::static_pointer_cast<UIView>(shared_from_this()); }
     std::shared_ptr<const UIView> self() const { return std::static_pointer_cast<const UIView>(shared_from_this()); }
 

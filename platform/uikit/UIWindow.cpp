@@ -3,6 +3,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/WeakBind.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
@@ -205,6 +206,14 @@ void UIWindow::layoutSubviews()
         if (presented->m_sheetPresentationController)
             presented->m_sheetPresentationController->containerDidLayout(*this);
     }
+}
+
+UIEdgeInsets UIWindow::safeAreaInsets() const
+{
+    assertMainThread("UIWindow::safeAreaInsets");
+    const auto& settings = Settings::shared();
+    const UIEdgeInsets screenInsets { settings.safeAreaInsetTop, 0, settings.safeAreaInsetBottom, 0 };
+    return safeAreaInsetsWithin(frame(), UIEdgeInsetsInsetRect(UIScreen::mainScreen()->bounds(), screenInsets));
 }
 
 void UIWindow::sendTouch(UITouchPhase phase, CGPoint location, long identifier)

@@ -69,6 +69,10 @@ public:
 
     void layoutSubviews() override;
 
+    // Where the window overlaps the screen's unsafe edges (Settings:
+    // safeAreaInsetTop and safeAreaInsetBottom), in the window.
+    UIEdgeInsets safeAreaInsets() const override;
+
     // The user's finger `identifier` at `location` (window coordinates). A
     // finger touching down goes to the view hitTest finds there (none: the
     // touch is lost) and to the gesture recognisers of that view and its
