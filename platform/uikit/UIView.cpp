@@ -3,6 +3,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
+#include "platform/quartzcore/CATransaction.h"
 #include "platform/uikit/HookList.h"
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIGraphics.h"
@@ -32,6 +33,36 @@ LayoutQueue& layoutQueue()
 {
     return Environment::current().shared<LayoutQueue>();
 }
+
+// The animation blocks running, innermost last, with the properties each has
+// changed and their values before.
+struct AnimationBlocks {
+    struct Change {
+        std::weak_ptr<CALayer> layer;
+        std::string keyPath;
+        AnimationValue from;
+    };
+    struct Block {
+        bool animated;
+        std::vector<Change> changes;
+    };
+    std::vector<Block> open;
+};
+
+AnimationBlocks& animationBlocks()
+{
+    return Environment::current().shared<AnimationBlocks>();
+}
+
+// Whether every animation of one block ran to its end.
+class AnimationBlockOutcome : public CAAnimationDelegate {
+public:
+    void animationDidStop(CAAnimation&, bool finished) override { m_finished = m_finished && finished; }
+    bool finished() const { return m_finished; }
+
+private:
+    bool m_finished = true;
+};
 
 HookList<UIView::Hook>& didMoveToSuperviewHooks()
 {
@@ -77,6 +108,8 @@ CGRect UIView::frame() const
 void UIView::setFrame(CGRect frame)
 {
     assertMainThread("UIView::setFrame");
+    willChange("position");
+    willChange("bounds");
     const CGSize oldSize = m_layer->bounds().size;
     m_layer->setFrame(frame);
     sizeDidChange(oldSize);
@@ -93,11 +126,72 @@ CGRect UIView::bounds() const
 void UIView::setBounds(CGRect bounds)
 {
     assertMainThread("UIView::setBounds");
+    willChange("bounds");
     const CGSize oldSize = m_layer->bounds().size;
     m_layer->setBounds(bounds);
     sizeDidChange(oldSize);
     if (!m_anchoringConstraints.empty())
         NSLayoutConstraint::referenceMoved(*this);
+}
+
+namespace {
+
+AnimationValue modelValue(const CALayer& layer, const std::string& keyPath)
+{
+    if (keyPath == "position")
+        return layer.position();
+    if (keyPath == "bounds")
+        return layer.bounds();
+    if (keyPath == "opacity")
+        return layer.opacity();
+    return layer.transform();
+}
+
+} // namespace
+
+void UIView::willChange(const char* keyPath)
+{
+    auto& blocks = animationBlocks().open;
+    if (blocks.empty() || !blocks.back().animated)
+        return;
+    auto& changes = blocks.back().changes;
+    const bool noted = std::any_of(changes.begin(), changes.end(), [&](const AnimationBlocks::Change& change) {
+        return change.keyPath == keyPath && change.layer.lock() == m_layer;
+    });
+    if (!noted)
+        changes.push_back({ m_layer, keyPath, modelValue(*m_layer, keyPath) });
+}
+
+void UIView::animateWithDuration(double seconds, std::function<void()> animations, std::function<void(bool finished)> completion)
+{
+    assertMainThread("UIView::animateWithDuration");
+    const bool animated = std::isfinite(seconds) && seconds > 0;
+    animationBlocks().open.push_back({ animated, {} });
+    if (animations)
+        animations();
+    auto block = std::move(animationBlocks().open.back());
+    animationBlocks().open.pop_back();
+
+    auto outcome = std::make_shared<AnimationBlockOutcome>();
+    CATransaction::begin();
+    if (completion)
+        CATransaction::setCompletionBlock([outcome, completion = std::move(completion)] { completion(outcome->finished()); });
+    for (const auto& change : block.changes) {
+        auto layer = change.layer.lock();
+        if (!layer)
+            continue;
+        AnimationValue to = modelValue(*layer, change.keyPath);
+        if (to == change.from)
+            continue;
+        auto animation = CABasicAnimation::create(change.keyPath);
+        animation->setFromValue(change.from);
+        animation->setToValue(std::move(to));
+        animation->setDuration(seconds);
+        animation->setTimingFunction(CAMediaTimingFunction::named(CAMediaTimingFunction::Name::EaseInEaseOut));
+        animation->setDelegate(outcome);
+        layer->addAnimation(animation, change.keyPath);
+    }
+    CATransaction::commit();
 }
 
 void UIView::sizeDidChange(CGSize oldSize)
@@ -161,6 +255,7 @@ CGPoint UIView::center() const
 void UIView::setCenter(CGPoint center)
 {
     assertMainThread("UIView::setCenter");
+    willChange("position");
     m_layer->setPosition(center);
     if (!m_anchoringConstraints.empty())
         NSLayoutConstraint::referenceMoved(*this);
@@ -175,6 +270,7 @@ CGAffineTransform UIView::transform() const
 void UIView::setTransform(const CGAffineTransform& transform)
 {
     assertMainThread("UIView::setTransform");
+    willChange("transform");
     m_layer->setTransform(CATransform3DMakeAffineTransform(transform));
 }
 
@@ -187,6 +283,7 @@ double UIView::alpha() const
 void UIView::setAlpha(double alpha)
 {
     assertMainThread("UIView::setAlpha");
+    willChange("opacity");
     m_layer->setOpacity(alpha);
 }
 

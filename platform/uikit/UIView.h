@@ -175,6 +175,16 @@ public:
     // not taken into account.
     virtual UIEdgeInsets safeAreaInsets() const;
 
+    // Runs `animations` at once; the changes it makes to views' frame,
+    // bounds, center, alpha and transform (layout passes it runs included)
+    // then animate from the values before over `seconds` of clock time,
+    // eased in and out, each replacing an animation of the same property
+    // still running. `completion` runs on the display frame on which they
+    // have all ended, with whether they all ran to their end. A duration
+    // that is not finite and above 0 makes the changes without animation;
+    // the completion then comes on the next frame. Blocks may nest.
+    static void animateWithDuration(double seconds, std::function<void()> animations, std::function<void(bool finished)> completion = nullptr);
+
     // The frontmost visible, interactive descendant (or this view) containing
     // `point`, given in this view's coordinates.
     virtual std::shared_ptr<UIView> hitTest(CGPoint point);
@@ -236,6 +246,9 @@ private:
     // Before anyone hears of the move, every view below answers the new window.
     static void setWindow(UIView& view, const std::shared_ptr<UIWindow>& window);
     static void notifyDidMoveToWindow(UIView& view);
+    // Inside an animation block, notes the layer's value of "position",
+    // "bounds", "opacity" or "transform" before the block first changes it.
+    void willChange(const char* keyPath);
     void sizeDidChange(CGSize oldSize);
     void autoresize(CGSize oldSuperviewSize, CGSize newSuperviewSize);
     bool needsLayoutPass() const { return m_needsLayout || !m_subviewsNeedingLayout.empty(); }
