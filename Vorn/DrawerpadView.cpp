@@ -486,12 +486,16 @@ void DrawerpadView::presentSheet(int index, std::optional<Promise> promise, bool
         }
         m_activeIndex = index;
         m_isPresented = true;
-        owner->presentViewController(m_viewController, animated, [weak = std::weak_ptr<DrawerpadView>(self), size, promise] {
-            if (auto view = weak.lock())
-                view->presentationDidFinish(size, promise);
-            else if (promise)
-                promise->resolve();
-        });
+        owner->presentViewController(m_viewController, animated,
+            [weak = std::weak_ptr<DrawerpadView>(self), weakController = std::weak_ptr<DrawerpadViewController>(m_viewController), size, promise] {
+                if (auto view = weak.lock())
+                    return view->presentationDidFinish(size, promise);
+                // The view went while the sheet came up: nothing is left to take it down later.
+                if (promise)
+                    promise->resolve();
+                if (auto controller = weakController.lock())
+                    controller->dismissViewControllerAnimated(true);
+            });
     });
 }
 
