@@ -127,8 +127,17 @@ void DrawerpadView::didUpdateComponentChildren()
 void DrawerpadView::layoutSubviews()
 {
     UIView::layoutSubviews();
-    if (m_containerView && !m_contentView)
+    // Out of a window there is no controller to present from, so an initial
+    // presentation would fail: set-up waits for the window as well.
+    if (m_containerView && !m_contentView && window())
         setUpContent();
+}
+
+void DrawerpadView::didMoveToWindow()
+{
+    UIView::didMoveToWindow();
+    if (window() && m_containerView && !m_contentView)
+        setNeedsLayout();
 }
 
 void DrawerpadView::setUpContent()

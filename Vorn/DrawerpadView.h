@@ -45,10 +45,12 @@ private:
 // controller that hosts this view. Nothing shows where the view itself stands.
 //
 // The container moves into the controller's view when inserted (which loads
-// that view). Set-up waits for the first layout at which the container has
-// both content and footer: content and footer are pinned, measured, the sheet
-// is presented at `initialIndex` when that is 0 or more, and `onMount` is sent.
-// A child that joins the container later asks for that layout again.
+// that view). Set-up waits for the first layout in a window at which the
+// container has both content and footer: content and footer are pinned,
+// measured, the sheet is presented at `initialIndex` when that is 0 or more,
+// and `onMount` is sent.
+// A child that joins the container later, or the view reaching a window,
+// asks for that layout again.
 //
 // A presentation is checked before it starts (owning controller, index, and
 // whether the platform would refuse it), so `isPresented` is only ever true
@@ -117,6 +119,7 @@ public:
     void didUpdateComponentChildren() override;
     void invalidate() override;
     void layoutSubviews() override;
+    void didMoveToWindow() override;
 
     // DrawerpadViewControllerDelegate.
     void sheetWillAppear() override;

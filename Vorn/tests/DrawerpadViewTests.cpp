@@ -245,7 +245,9 @@ TEST_F(DrawerpadViewTest, SetUpWaitsForTheFooter)
     auto sheet = mount("{}", 1);
     EXPECT_EQ(events(), Events {});
     EXPECT_EQ(sheet->contentView(), nullptr);
-    run("host.views.insertChild(tags.container, tags.footer, 1)");
+    run("host.views.removeChild(root, tags.sheet); host.views.insertChild(tags.container, tags.footer, 1)");
+    EXPECT_EQ(events(), Events {}) << "and for a window";
+    run("host.views.insertChild(root, tags.sheet, 0)");
     EXPECT_EQ(events(), Events { "mount" });
     EXPECT_EQ(sheet->footerView(), tagged("footer"));
 
