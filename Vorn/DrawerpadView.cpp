@@ -331,7 +331,7 @@ void DrawerpadView::setSizes(std::optional<Value::Array> sizes)
     if (!sizes || sizes->empty())
         config.sizes = DrawerpadViewController::Configuration().sizes;
     else
-        config.sizes.assign(sizes->begin(), sizes->begin() + static_cast<long>(std::min<size_t>(sizes->size(), 3)));
+        config.sizes.assign(sizes->begin(), sizes->begin() + static_cast<long>(std::min(sizes->size(), DrawerpadViewController::kMaximumSizes)));
     reapply();
 }
 

@@ -7,12 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr size_t kMaximumSizes = 3;
-
-} // namespace
-
 std::shared_ptr<DrawerpadViewController> DrawerpadViewController::create()
 {
     assertMainThread("DrawerpadViewController::create");

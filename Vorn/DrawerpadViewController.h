@@ -49,6 +49,7 @@ public:
 // Main thread only.
 class DrawerpadViewController : public UIViewController, public UISheetPresentationControllerDelegate {
 public:
+    static constexpr size_t kMaximumSizes = 3;
     static constexpr double kKeyboardDetentLift = 200;
     static constexpr double kSmallFraction = 0.25;
 
@@ -70,7 +71,7 @@ public:
 
     // What the sheet view's props set. Heights are not negative.
     struct Configuration {
-        // At most three entries.
+        // At most kMaximumSizes entries.
         Value::Array sizes { Value("medium"), Value("large") };
         // Caps every detent.
         std::optional<double> maxHeight;

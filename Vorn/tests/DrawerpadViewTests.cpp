@@ -392,6 +392,14 @@ TEST_F(DrawerpadViewTest, PropsReachTheLiveSheet)
         EXPECT_EQ(sheetController->currentHeight(), height) << props;
     }
     EXPECT_EQ(sheetController->largestUndimmedDetentIdentifier(), "custom-200") << "undimmed: up to the last detent";
+
+    // An unchanged cap is not applied again; the same sizes are.
+    run("host.views.update(tags.sheet, { maxHeight: 700 })");
+    const auto built = sheetController->detents().front();
+    run("host.views.update(tags.sheet, { maxHeight: 700 })");
+    EXPECT_EQ(sheetController->detents().front(), built);
+    run("host.views.update(tags.sheet, { sizes: [100, 200] })");
+    EXPECT_NE(sheetController->detents().front(), built);
     EXPECT_TRUE(sheetController->prefersGrabberVisible());
     EXPECT_FALSE(controller->blurView()->effect());
 
