@@ -25,7 +25,7 @@ struct UITouch {
 };
 
 // Recognized is Ended, as on the platform.
-enum class UIGestureRecognizerState { Possible, Began, Changed, Ended, Cancelled, Failed };
+enum class UIGestureRecognizerState { Possible, Began, Changed, Ended, Cancelled, Failed, Recognized = Ended };
 
 class UIGestureRecognizer;
 
