@@ -25,7 +25,7 @@ struct UITouch {
 };
 
 // Recognized is Ended, as on the platform.
-enum class UIGestureRecognizerState { Possible, Began, Changed, Ended, Cancelled, Failed };
+enum class UIGestureRecognizerState { Possible, Began, Changed, Ended, Cancelled, Failed, Recognized = Ended };
 
 class UIGestureRecognizer;
 
@@ -49,9 +49,9 @@ public:
 // to every target, and leaving Possible first asks the delegate whether to
 // begin (no: Failed). Once the state is Ended, Cancelled or Failed and no
 // finger is down any more, the recogniser goes back to Possible (reset()).
-// A gesture under way is cancelled, and one about to start fails, when the
-// view leaves its window, when the recogniser leaves the view, and when it
-// is disabled. Main thread only.
+// When the view leaves its window, the recogniser leaves the view or it is
+// disabled, a gesture under way is cancelled, one not yet recognised is
+// dropped, and the fingers down reach it no more. Main thread only.
 class UIGestureRecognizer : public std::enable_shared_from_this<UIGestureRecognizer> {
 public:
     virtual ~UIGestureRecognizer() = default;

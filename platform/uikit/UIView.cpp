@@ -108,8 +108,7 @@ CGRect UIView::frame() const
 void UIView::setFrame(CGRect frame)
 {
     assertMainThread("UIView::setFrame");
-    willChange("position");
-    willChange("bounds");
+    willChange({ "position", "bounds" });
     const CGSize oldSize = m_layer->bounds().size;
     m_layer->setFrame(frame);
     sizeDidChange(oldSize);
@@ -126,7 +125,7 @@ CGRect UIView::bounds() const
 void UIView::setBounds(CGRect bounds)
 {
     assertMainThread("UIView::setBounds");
-    willChange("bounds");
+    willChange({ "bounds" });
     const CGSize oldSize = m_layer->bounds().size;
     m_layer->setBounds(bounds);
     sizeDidChange(oldSize);
@@ -149,17 +148,20 @@ AnimationValue modelValue(const CALayer& layer, const std::string& keyPath)
 
 } // namespace
 
-void UIView::willChange(const char* keyPath)
+void UIView::willChange(std::initializer_list<const char*> keyPaths)
 {
     auto& blocks = animationBlocks().open;
     if (blocks.empty() || !blocks.back().animated)
         return;
     auto& changes = blocks.back().changes;
-    const bool noted = std::any_of(changes.begin(), changes.end(), [&](const AnimationBlocks::Change& change) {
-        return change.keyPath == keyPath && change.layer.lock() == m_layer;
-    });
-    if (!noted)
-        changes.push_back({ m_layer, keyPath, modelValue(*m_layer, keyPath) });
+    for (const char* keyPath : keyPaths) {
+        const bool noted = std::any_of(changes.begin(), changes.end(), [&](const AnimationBlocks::Change& change) {
+            const bool sameLayer = !change.layer.owner_before(m_layer) && !m_layer.owner_before(change.layer);
+            return sameLayer && change.keyPath == keyPath;
+        });
+        if (!noted)
+            changes.push_back({ m_layer, keyPath, modelValue(*m_layer, keyPath) });
+    }
 }
 
 void UIView::animateWithDuration(double seconds, std::function<void()> animations, std::function<void(bool finished)> completion)
@@ -255,7 +257,7 @@ CGPoint UIView::center() const
 void UIView::setCenter(CGPoint center)
 {
     assertMainThread("UIView::setCenter");
-    willChange("position");
+    willChange({ "position" });
     m_layer->setPosition(center);
     if (!m_anchoringConstraints.empty())
         NSLayoutConstraint::referenceMoved(*this);
@@ -270,7 +272,7 @@ CGAffineTransform UIView::transform() const
 void UIView::setTransform(const CGAffineTransform& transform)
 {
     assertMainThread("UIView::setTransform");
-    willChange("transform");
+    willChange({ "transform" });
     m_layer->setTransform(CATransform3DMakeAffineTransform(transform));
 }
 
@@ -283,7 +285,7 @@ double UIView::alpha() const
 void UIView::setAlpha(double alpha)
 {
     assertMainThread("UIView::setAlpha");
-    willChange("opacity");
+    willChange({ "opacity" });
     m_layer->setOpacity(alpha);
 }
 

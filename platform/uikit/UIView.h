@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -246,9 +247,9 @@ private:
     // Before anyone hears of the move, every view below answers the new window.
     static void setWindow(UIView& view, const std::shared_ptr<UIWindow>& window);
     static void notifyDidMoveToWindow(UIView& view);
-    // Inside an animation block, notes the layer's value of "position",
-    // "bounds", "opacity" or "transform" before the block first changes it.
-    void willChange(const char* keyPath);
+    // Inside an animation block, notes the layer's values of the key paths
+    // ("position", "bounds", "opacity", "transform") before the block first changes them.
+    void willChange(std::initializer_list<const char*> keyPaths);
     void sizeDidChange(CGSize oldSize);
     void autoresize(CGSize oldSuperviewSize, CGSize newSuperviewSize);
     bool needsLayoutPass() const { return m_needsLayout || !m_subviewsNeedingLayout.empty(); }
