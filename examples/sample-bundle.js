@@ -1,7 +1,7 @@
 // The sample bundle: what `make run` loads when no bundle URL is set.
 // It registers the app under "Vorn", says how it was started, tries the
-// haptics host object, the app icon module and the view utilities, and
-// prints every link the host hands it.
+// haptics host object, the app icon module and the view utilities, shows a
+// bottom sheet, and prints every link the host hands it.
 
 host.registerApp("Vorn", function (props, rootTag) {
   console.log("[bundle] Vorn started with props " + JSON.stringify(props));
@@ -98,4 +98,34 @@ function showScreen(rootTag, utils) {
     host.modules.BaseAlert.alertWithArgs({ title: "Welcome", message: "Alerts stand above the app's window",
       buttons: [{ id: "ok", text: "OK" }] }, function (id) { console.log("alert answered " + id); });
   }, 6000);
+
+  showSheet(rootTag);
+}
+
+// A bottom sheet that slides up three seconds in, 520 points tall, with a
+// line of text and a footer button that sits above the keyboard the text
+// input brought up.
+function showSheet(rootTag) {
+  var sheet = host.views.create("DrawerpadView", { sizes: [520, "large"], blurTint: "systemMaterialLight",
+    cornerRadius: 16, dimmed: false,
+    onMount: function () { console.log("[bundle] sheet mounted"); },
+    onPresent: function (e) { console.log("[bundle] sheet presented at " + e.index + ", " + e.value + " points"); },
+    onDismiss: function () { console.log("[bundle] sheet dismissed"); } });
+  var container = host.views.create("View", {});
+  var content = host.views.create("View", {});
+  host.views.insertChild(container, content, 0);
+  host.views.setFrame(content, 0, 0, 390, 520);
+  place(content, "Text", { text: "A bottom sheet", fontSize: 22, color: "#111827" }, 24, 28, 342, 30);
+  var footer = host.views.create("View", {});
+  host.views.insertChild(container, footer, 1);
+  host.views.setFrame(footer, 0, 440, 390, 80);
+  place(footer, "View", { backgroundColor: "#6366f1", borderRadius: 12 }, 24, 8, 342, 52);
+  host.views.insertChild(sheet, container, 0);
+  host.views.insertChild(rootTag, sheet, childCounts[rootTag] || 0);
+  childCounts[rootTag] = (childCounts[rootTag] || 0) + 1;
+  setTimeout(function () {
+    host.modules.DrawerpadView.present(sheet, 0).catch(function (error) {
+      console.log("[bundle] sheet refused: " + error.message);
+    });
+  }, 3000);
 }

@@ -34,7 +34,8 @@ public:
     virtual void setComponentFrame(CGRect frame);
     // After each batch of props, with the names set in it, in the order set.
     virtual void didSetProps(const std::vector<std::string>& changedProps);
-    // The bridge is tearing the UI manager down.
+    // JavaScript has dropped the view (or a component ancestor), or the
+    // bridge is tearing the UI manager down; called once, either way.
     virtual void invalidate();
 
     std::vector<std::shared_ptr<UIView>> componentChildren() const;

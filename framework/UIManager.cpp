@@ -11,6 +11,16 @@
 
 #include <algorithm>
 
+namespace {
+
+void tellInvalidated(const std::shared_ptr<UIView>& view)
+{
+    if (auto* hooks = dynamic_cast<ComponentHooks*>(view.get()))
+        hooks->invalidate();
+}
+
+} // namespace
+
 std::shared_ptr<UIManager> UIManager::create(std::shared_ptr<EventDispatcher> eventDispatcher)
 {
     return std::make_shared<UIManager>(std::move(eventDispatcher));
@@ -307,6 +317,8 @@ void UIManager::forget(int reactTag)
         released.push_back(std::move(entry->second));
         m_nodes.erase(entry);
     }
+    for (const auto& gone : released)
+        tellInvalidated(gone.view);
 }
 
 void UIManager::invalidate()
@@ -320,10 +332,8 @@ void UIManager::invalidate()
         if (entry.view)
             views.push_back(entry.view);
     }
-    for (const auto& view : views) {
-        if (auto* hooks = dynamic_cast<ComponentHooks*>(view.get()))
-            hooks->invalidate();
-    }
+    for (const auto& view : views)
+        tellInvalidated(view);
     auto released = std::exchange(m_nodes, {});
     m_tags.clear();
 }

@@ -75,7 +75,8 @@ public:
     void removeChild(int parentTag, int childTag);
     // Also asks the view's component parent for a layout pass.
     void setFrame(int reactTag, CGRect frame);
-    // Unmounts the view and forgets it and its component descendants.
+    // Unmounts the view and forgets it and its component descendants; those
+    // that have ComponentHooks are invalidated before they are let go.
     void dropView(int reactTag);
 
     // Tells views that have ComponentHooks, then forgets every view. Idempotent.

@@ -55,6 +55,11 @@ TEST_F(ScrollComponentViewTest, ChildrenBecomeTheInnerScrollViewsContentAndSetIt
 
     run("host.views.setFrame(content, 0, 0, 900, 100); host.views.removeChild(scroll, footer)");
     EXPECT_EQ(inner->contentSize(), CGSizeMake(900, 100));
+
+    uiManager->setSize(CGSizeMake(300, 200), scroll);
+    env.runUntilIdle();
+    EXPECT_EQ(scroll->frame(), CGRectMake(0, 0, 300, 200)) << "a size from native code";
+    EXPECT_EQ(inner->frame(), CGRectMake(0, 0, 300, 200)) << "laid out again at the new size";
 }
 
 TEST_F(ScrollComponentViewTest, TheFirstChildBecomesTheRefreshControlOnlyWhenEnabled)

@@ -484,6 +484,28 @@ TEST_F(UIManagerTest, ADroppedViewIsReleasedWithItsComponentDescendants)
     EXPECT_EQ(run("attempt(() => host.views.update(child, {}))").asString().substr(0, 50), "TypeError: the tag of host.views.update names no v");
 }
 
+TEST_F(UIManagerTest, DroppedViewsAreInvalidatedOnceBeforeTheyGo)
+{
+    auto parent = viewMadeBy<ProbeView>(R"(
+        globalThis.parent = host.views.create("ProbeView");
+        globalThis.child = host.views.create("ProbeView");
+        host.views.insertChild(root, parent, 0);
+        host.views.insertChild(parent, child, 0);
+        parent;
+    )");
+    auto child = viewMadeBy<ProbeView>("child");
+    auto kept = viewMadeBy<ProbeView>(R"(globalThis.kept = host.views.create("ProbeView"))");
+    ASSERT_TRUE(parent && child && kept);
+
+    run("host.views.drop(parent)");
+    EXPECT_EQ(parent->invalidations, 1);
+    EXPECT_EQ(child->invalidations, 1) << "a component descendant goes with it";
+    EXPECT_EQ(kept->invalidations, 0);
+    bridge->invalidate();
+    EXPECT_EQ(parent->invalidations, 1) << "not again at teardown";
+    EXPECT_EQ(kept->invalidations, 1);
+}
+
 TEST_F(UIManagerTest, LookupsFollowTheComponentTree)
 {
     auto nested = viewMadeBy(R"(

@@ -3,6 +3,7 @@
 #include "platform/foundation/Environment.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -68,6 +69,18 @@ Setter number(double Settings::*field)
     return [field](Settings& s, const std::string& v) { return parseNumber(v, s.*field); };
 }
 
+// A length in points: finite and not negative.
+Setter length(double Settings::*field)
+{
+    return [field](Settings& s, const std::string& v) {
+        double value = 0;
+        if (!parseNumber(v, value) || !std::isfinite(value) || value < 0)
+            return false;
+        s.*field = value;
+        return true;
+    };
+}
+
 Setter flag(bool Settings::*field)
 {
     return [field](Settings& s, const std::string& v) { return parseBool(v, s.*field); };
@@ -86,6 +99,9 @@ const std::map<std::string, Setter>& setters()
         { "screen_height", number(&Settings::screenHeight) },
         { "screen_scale", number(&Settings::screenScale) },
         { "appearance", text(&Settings::appearance) },
+        { "safe_area_inset_top", length(&Settings::safeAreaInsetTop) },
+        { "safe_area_inset_bottom", length(&Settings::safeAreaInsetBottom) },
+        { "keyboard_height", length(&Settings::keyboardHeight) },
         { "os_version", text(&Settings::osVersion) },
         { "supports_alternate_icons", flag(&Settings::supportsAlternateIcons) },
         { "has_haptics", flag(&Settings::hasHaptics) },

@@ -24,6 +24,11 @@ struct Settings {
     double screenHeight = 844;
     double screenScale = 3;
     std::string appearance = "light";
+    // The screen's safe-area insets at its top and bottom edges (status bar
+    // and home indicator), and the height of the software keyboard.
+    double safeAreaInsetTop = 47;
+    double safeAreaInsetBottom = 34;
+    double keyboardHeight = 336;
     std::string osVersion = "16.0";
     bool supportsAlternateIcons = true;
     bool hasHaptics = true;

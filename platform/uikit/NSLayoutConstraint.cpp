@@ -3,6 +3,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/Fatal.h"
 #include "platform/uikit/UIView.h"
 
 #include <algorithm>
@@ -225,11 +226,8 @@ void NSLayoutConstraint::activate()
         return;
     }
     auto holder = second ? nearestCommonAncestor(first, second) : first;
-    if (!holder) {
-        warn("NSLayoutConstraint: " + first->description() + " and " + second->description()
-            + " have no common ancestor; the constraint stays inactive");
-        return;
-    }
+    if (!holder)
+        fatal("NSLayoutConstraint: " + first->description() + " and " + second->description() + " have no common ancestor");
     m_positionsSecondItem = second && holder == first && second != first;
     m_holder = holder;
     m_active = true;

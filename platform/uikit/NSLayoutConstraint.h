@@ -93,8 +93,9 @@ public:
     static void activateConstraints(const List& constraints);
     static void deactivateConstraints(const List& constraints);
 
-    // Activating without a common ancestor of the views, or after one of
-    // them is released, warns and leaves the constraint inactive.
+    // Activating after one of the views is released warns and leaves the
+    // constraint inactive; activating between views without a common
+    // ancestor is a programming error.
     bool isActive() const;
     void setActive(bool active);
 

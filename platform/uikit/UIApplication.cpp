@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/WeakBind.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITextEffectsWindow.h"
 #include "platform/uikit/UITextInput.h"
 #include "platform/uikit/UIWindow.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -195,9 +197,36 @@ void UIApplication::updateKeyboard()
         m_textEffectsWindow = UITextEffectsWindow::create();
         m_remoteKeyboardWindow = UIRemoteKeyboardWindow::create();
     }
+    auto self = shared_from_this();
     // Copies: observers of a window becoming visible run in between.
     for (const auto& window : { m_textEffectsWindow, m_remoteKeyboardWindow })
         window->setHidden(!visible);
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    const double height = Settings::shared().keyboardHeight;
+    const double top = visible ? CGRectGetMaxY(screen) - height : CGRectGetMaxY(screen);
+    const CGRect endFrame = CGRectMake(CGRectGetMinX(screen), top, screen.size.width, height);
+    NSNotificationCenter::defaultCenter().post(visible ? UIKeyboardWillShowNotification : UIKeyboardWillHideNotification, nullptr,
+        UIKeyboardUserInfo(endFrame));
+}
+
+Value UIKeyboardUserInfo(CGRect endFrame)
+{
+    return Value::Dictionary { { UIKeyboardFrameEndUserInfoKey,
+        Value::Dictionary { { "x", endFrame.origin.x }, { "y", endFrame.origin.y }, { "width", endFrame.size.width }, { "height", endFrame.size.height } } } };
+}
+
+std::optional<CGRect> UIKeyboardFrameEnd(const NSNotification& notification)
+{
+    const Value& frame = notification.userInfo[UIKeyboardFrameEndUserInfoKey];
+    double parts[4] = {};
+    const char* names[] = { "x", "y", "width", "height" };
+    for (size_t i = 0; i < 4; ++i) {
+        const Value& part = frame[names[i]];
+        if (!part.isNumber() || !std::isfinite(part.asNumber()) || (i >= 2 && part.asNumber() < 0))
+            return std::nullopt;
+        parts[i] = part.asNumber();
+    }
+    return CGRectMake(parts[0], parts[1], parts[2], parts[3]);
 }
 
 bool UIApplication::canOpenURL(const NSURL& url) const

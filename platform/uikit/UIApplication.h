@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/uikit/NSUserActivity.h"
 #include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIApplicationShortcutItem.h"
@@ -29,6 +31,23 @@ inline constexpr const char* UIApplicationWillResignActiveNotification = "UIAppl
 inline constexpr const char* UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
 inline constexpr const char* UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+
+// Posted on the default centre, with no object, as the keyboard comes up and
+// goes down. The user info holds the keyboard's frame at the end of the
+// move, in screen coordinates, under UIKeyboardFrameEndUserInfoKey: along
+// the bottom of the screen, its full width, Settings::keyboardHeight tall,
+// and just below the screen once down.
+inline constexpr const char* UIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
+inline constexpr const char* UIKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
+inline constexpr const char* UIKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
+
+// The user info of a keyboard notification whose end frame is `endFrame`,
+// for whoever posts one.
+Value UIKeyboardUserInfo(CGRect endFrame);
+// The end frame a keyboard notification carries; none when its user info
+// holds none, or one that is not a rectangle of finite numbers with a size
+// not below 0 (anyone may post the names).
+std::optional<CGRect> UIKeyboardFrameEnd(const NSNotification& notification);
 
 // The shared application: its delegate, windows, scene and state. It exists
 // from first use; launch() connects the scene and runs the delegate's launch.
@@ -64,6 +83,7 @@ public:
     // keyboard's two windows (UITextEffectsWindow just above normal windows,
     // UIRemoteKeyboardWindow above all) and keeps them for its life, as the
     // platform does: visible while the keyboard is up, hidden while it is down.
+    // Each change posts UIKeyboardWillShowNotification or UIKeyboardWillHideNotification.
     bool isKeyboardVisible() const;
     std::vector<std::shared_ptr<UIWindowScene>> connectedScenes() const;
     UIApplicationState applicationState() const { return m_state; }

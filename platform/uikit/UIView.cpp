@@ -3,7 +3,9 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
+#include "platform/quartzcore/CATransaction.h"
 #include "platform/uikit/HookList.h"
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
@@ -31,6 +33,36 @@ LayoutQueue& layoutQueue()
 {
     return Environment::current().shared<LayoutQueue>();
 }
+
+// The animation blocks running, innermost last, with the properties each has
+// changed and their values before.
+struct AnimationBlocks {
+    struct Change {
+        std::weak_ptr<CALayer> layer;
+        std::string keyPath;
+        AnimationValue from;
+    };
+    struct Block {
+        bool animated;
+        std::vector<Change> changes;
+    };
+    std::vector<Block> open;
+};
+
+AnimationBlocks& animationBlocks()
+{
+    return Environment::current().shared<AnimationBlocks>();
+}
+
+// Whether every animation of one block ran to its end.
+class AnimationBlockOutcome : public CAAnimationDelegate {
+public:
+    void animationDidStop(CAAnimation&, bool finished) override { m_finished = m_finished && finished; }
+    bool finished() const { return m_finished; }
+
+private:
+    bool m_finished = true;
+};
 
 HookList<UIView::Hook>& didMoveToSuperviewHooks()
 {
@@ -76,6 +108,7 @@ CGRect UIView::frame() const
 void UIView::setFrame(CGRect frame)
 {
     assertMainThread("UIView::setFrame");
+    willChange({ "position", "bounds" });
     const CGSize oldSize = m_layer->bounds().size;
     m_layer->setFrame(frame);
     sizeDidChange(oldSize);
@@ -92,11 +125,75 @@ CGRect UIView::bounds() const
 void UIView::setBounds(CGRect bounds)
 {
     assertMainThread("UIView::setBounds");
+    willChange({ "bounds" });
     const CGSize oldSize = m_layer->bounds().size;
     m_layer->setBounds(bounds);
     sizeDidChange(oldSize);
     if (!m_anchoringConstraints.empty())
         NSLayoutConstraint::referenceMoved(*this);
+}
+
+namespace {
+
+AnimationValue modelValue(const CALayer& layer, const std::string& keyPath)
+{
+    if (keyPath == "position")
+        return layer.position();
+    if (keyPath == "bounds")
+        return layer.bounds();
+    if (keyPath == "opacity")
+        return layer.opacity();
+    return layer.transform();
+}
+
+} // namespace
+
+void UIView::willChange(std::initializer_list<const char*> keyPaths)
+{
+    auto& blocks = animationBlocks().open;
+    if (blocks.empty() || !blocks.back().animated)
+        return;
+    auto& changes = blocks.back().changes;
+    for (const char* keyPath : keyPaths) {
+        const bool noted = std::any_of(changes.begin(), changes.end(), [&](const AnimationBlocks::Change& change) {
+            const bool sameLayer = !change.layer.owner_before(m_layer) && !m_layer.owner_before(change.layer);
+            return sameLayer && change.keyPath == keyPath;
+        });
+        if (!noted)
+            changes.push_back({ m_layer, keyPath, modelValue(*m_layer, keyPath) });
+    }
+}
+
+void UIView::animateWithDuration(double seconds, std::function<void()> animations, std::function<void(bool finished)> completion)
+{
+    assertMainThread("UIView::animateWithDuration");
+    const bool animated = std::isfinite(seconds) && seconds > 0;
+    animationBlocks().open.push_back({ animated, {} });
+    if (animations)
+        animations();
+    auto block = std::move(animationBlocks().open.back());
+    animationBlocks().open.pop_back();
+
+    auto outcome = std::make_shared<AnimationBlockOutcome>();
+    CATransaction::begin();
+    if (completion)
+        CATransaction::setCompletionBlock([outcome, completion = std::move(completion)] { completion(outcome->finished()); });
+    for (const auto& change : block.changes) {
+        auto layer = change.layer.lock();
+        if (!layer)
+            continue;
+        AnimationValue to = modelValue(*layer, change.keyPath);
+        if (to == change.from)
+            continue;
+        auto animation = CABasicAnimation::create(change.keyPath);
+        animation->setFromValue(change.from);
+        animation->setToValue(std::move(to));
+        animation->setDuration(seconds);
+        animation->setTimingFunction(CAMediaTimingFunction::named(CAMediaTimingFunction::Name::EaseInEaseOut));
+        animation->setDelegate(outcome);
+        layer->addAnimation(animation, change.keyPath);
+    }
+    CATransaction::commit();
 }
 
 void UIView::sizeDidChange(CGSize oldSize)
@@ -160,6 +257,7 @@ CGPoint UIView::center() const
 void UIView::setCenter(CGPoint center)
 {
     assertMainThread("UIView::setCenter");
+    willChange({ "position" });
     m_layer->setPosition(center);
     if (!m_anchoringConstraints.empty())
         NSLayoutConstraint::referenceMoved(*this);
@@ -174,6 +272,7 @@ CGAffineTransform UIView::transform() const
 void UIView::setTransform(const CGAffineTransform& transform)
 {
     assertMainThread("UIView::setTransform");
+    willChange({ "transform" });
     m_layer->setTransform(CATransform3DMakeAffineTransform(transform));
 }
 
@@ -186,6 +285,7 @@ double UIView::alpha() const
 void UIView::setAlpha(double alpha)
 {
     assertMainThread("UIView::setAlpha");
+    willChange({ "opacity" });
     m_layer->setOpacity(alpha);
 }
 
@@ -480,6 +580,8 @@ void UIView::notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow
 {
     if (view.isFirstResponder())
         view.resignFirstResponder();
+    for (const auto& recognizer : std::vector(view.m_gestureRecognizers))
+        recognizer->interrupt();
     view.willMoveToWindow(newWindow);
     for (const auto& subview : view.subviews())
         notifyWillMoveToWindow(*subview, newWindow);
@@ -841,6 +943,27 @@ CGRect UIView::convertRectFrom(CGRect rect, const std::shared_ptr<UIView>& fromV
     return m_layer->convertRectFrom(rect, layerFor(*this, fromView));
 }
 
+UIEdgeInsets UIView::safeAreaInsetsWithin(CGRect rect, CGRect safeArea)
+{
+    const auto clamp = [](double inset, double length) { return std::clamp(inset, 0.0, std::max(0.0, length)); };
+    return {
+        clamp(CGRectGetMinY(safeArea) - CGRectGetMinY(rect), rect.size.height),
+        clamp(CGRectGetMinX(safeArea) - CGRectGetMinX(rect), rect.size.width),
+        clamp(CGRectGetMaxY(rect) - CGRectGetMaxY(safeArea), rect.size.height),
+        clamp(CGRectGetMaxX(rect) - CGRectGetMaxX(safeArea), rect.size.width),
+    };
+}
+
+UIEdgeInsets UIView::safeAreaInsets() const
+{
+    assertMainThread("UIView::safeAreaInsets");
+    auto window = this->window();
+    if (!window)
+        return UIEdgeInsetsZero;
+    const CGRect windowSafeArea = UIEdgeInsetsInsetRect(window->bounds(), window->safeAreaInsets());
+    return safeAreaInsetsWithin(convertRect(bounds(), window), windowSafeArea);
+}
+
 std::shared_ptr<UIView> UIView::hitTest(CGPoint point)
 {
     assertMainThread("UIView::hitTest");
@@ -866,6 +989,35 @@ std::shared_ptr<UIResponder> UIView::nextResponder() const
     if (auto controller = m_viewController.lock())
         return controller;
     return superview();
+}
+
+void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer)
+{
+    assertMainThread("UIView::addGestureRecognizer");
+    if (!recognizer || recognizer->m_view.lock().get() == this)
+        return;
+    if (auto previous = recognizer->m_view.lock())
+        previous->removeGestureRecognizer(recognizer);
+    recognizer->m_view = self();
+    m_gestureRecognizers.push_back(recognizer);
+}
+
+void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer)
+{
+    assertMainThread("UIView::removeGestureRecognizer");
+    auto found = std::find(m_gestureRecognizers.begin(), m_gestureRecognizers.end(), recognizer);
+    if (!recognizer || found == m_gestureRecognizers.end())
+        return;
+    auto held = recognizer; // the list may hold the caller's reference
+    m_gestureRecognizers.erase(found);
+    held->interrupt();
+    held->m_view.reset();
+}
+
+std::vector<std::shared_ptr<UIGestureRecognizer>> UIView::gestureRecognizers() const
+{
+    assertMainThread("UIView::gestureRecognizers");
+    return m_gestureRecognizers;
 }
 
 bool UIView::addDidMoveToSuperviewHook(const std::string& name, Hook hook)

@@ -4,16 +4,19 @@
 #include "platform/quartzcore/CALayer.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIGeometry.h"
 #include "platform/uikit/UIResponder.h"
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+class UIGestureRecognizer;
 class UIViewController;
 class UIWindow;
 
@@ -171,12 +174,34 @@ public:
     // image would be over the pixel budget.
     std::shared_ptr<UIView> snapshotViewAfterScreenUpdates(AfterScreenUpdates afterUpdates);
 
+    // How far the window's safe area lies inside this view's bounds on each
+    // side (never past the bounds); zero outside a window. Transforms are
+    // not taken into account.
+    virtual UIEdgeInsets safeAreaInsets() const;
+
+    // Runs `animations` at once; the changes it makes to views' frame,
+    // bounds, center, alpha and transform (layout passes it runs included)
+    // then animate from the values before over `seconds` of clock time,
+    // eased in and out, each replacing an animation of the same property
+    // still running. `completion` runs on the display frame on which they
+    // have all ended, with whether they all ran to their end. A duration
+    // that is not finite and above 0 makes the changes without animation;
+    // the completion then comes on the next frame. Blocks may nest.
+    static void animateWithDuration(double seconds, std::function<void()> animations, std::function<void(bool finished)> completion = nullptr);
+
     // The frontmost visible, interactive descendant (or this view) containing
     // `point`, given in this view's coordinates.
     virtual std::shared_ptr<UIView> hitTest(CGPoint point);
     virtual bool pointInside(CGPoint point) const;
 
     std::shared_ptr<UIResponder> nextResponder() const override;
+
+    // The view holds its recognisers. Adding one takes it from the view it
+    // was on; removing one, or the view leaving its window, cancels its
+    // gesture. Null and foreign recognisers are ignored.
+    void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
+    std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers() const;
 
     // Process-wide hooks, for code that must follow every view: each runs for
     // every view right after that view's own didMoveToSuperview() or
@@ -207,6 +232,8 @@ protected:
     virtual void init() { }
 
     std::shared_ptr<UIWindow> responderWindow() const override { return window(); }
+    // The insets of `rect` that lie outside `safeArea`, both in one space.
+    static UIEdgeInsets safeAreaInsetsWithin(CGRect rect, CGRect safeArea);
     std::shared_ptr<UIView> self() { return std::static_pointer_cast<UIView>(shared_from_this()); }
     std::shared_ptr<const UIView> self() const { return std::static_pointer_cast<const UIView>(shared_from_this()); }
 
@@ -223,6 +250,9 @@ private:
     // Before anyone hears of the move, every view below answers the new window.
     static void setWindow(UIView& view, const std::shared_ptr<UIWindow>& window);
     static void notifyDidMoveToWindow(UIView& view);
+    // Inside an animation block, notes the layer's values of the key paths
+    // ("position", "bounds", "opacity", "transform") before the block first changes them.
+    void willChange(std::initializer_list<const char*> keyPaths);
     void sizeDidChange(CGSize oldSize);
     void autoresize(CGSize oldSuperviewSize, CGSize newSuperviewSize);
     bool needsLayoutPass() const { return m_needsLayout || !m_subviewsNeedingLayout.empty(); }
@@ -243,6 +273,7 @@ private:
     // asking costs nothing however deep the view sits.
     std::weak_ptr<UIWindow> m_window;
     std::vector<std::shared_ptr<UIView>> m_subviews;
+    std::vector<std::shared_ptr<UIGestureRecognizer>> m_gestureRecognizers;
     // Set when this view is a controller's root view; makes the controller
     // the next responder.
     std::weak_ptr<UIViewController> m_viewController;

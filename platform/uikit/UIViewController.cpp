@@ -6,6 +6,7 @@
 #include "platform/foundation/Fatal.h"
 #include "platform/uikit/HookList.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UISheetPresentationController.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -194,6 +195,24 @@ void UIViewController::didMoveToParentViewController(const std::shared_ptr<UIVie
 {
 }
 
+std::shared_ptr<UISheetPresentationController> UIViewController::sheetPresentationController()
+{
+    assertMainThread("UIViewController::sheetPresentationController");
+    switch (m_modalPresentationStyle) {
+    case UIModalPresentationStyle::PageSheet:
+    case UIModalPresentationStyle::FormSheet:
+    case UIModalPresentationStyle::Automatic:
+        break;
+    case UIModalPresentationStyle::FullScreen:
+    case UIModalPresentationStyle::OverFullScreen:
+    case UIModalPresentationStyle::OverCurrentContext:
+        return nullptr;
+    }
+    if (!m_sheetPresentationController)
+        m_sheetPresentationController = UISheetPresentationController::create(self());
+    return m_sheetPresentationController;
+}
+
 bool UIViewController::coversPresenter() const
 {
     return m_modalPresentationStyle == UIModalPresentationStyle::FullScreen;
@@ -244,7 +263,10 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
     if (controller->coversPresenter())
         presenter->beginAppearanceTransition(false, animated);
     auto view = controller->view();
-    view->setFrame(window->bounds());
+    if (auto sheet = controller->sheetPresentationController())
+        sheet->presentationWillBegin(window);
+    else
+        view->setFrame(window->bounds());
     window->addSubview(view);
     afterTransition(animated, [weakPresenter = std::weak_ptr<UIViewController>(presenter),
                                   weakPresented = std::weak_ptr<UIViewController>(controller), completion = std::move(completion)] {
@@ -309,6 +331,8 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
             auto& controller = *it;
             if (controller->m_view)
                 controller->m_view->removeFromSuperview();
+            if (controller->m_sheetPresentationController)
+                controller->m_sheetPresentationController->dismissalDidEnd();
             controller->m_beingDismissed = false;
             controller->m_presenting.reset();
             controller->m_presented.reset();

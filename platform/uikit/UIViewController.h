@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class UISheetPresentationController;
 class UIView;
 
 enum class UIModalPresentationStyle { FullScreen, PageSheet, FormSheet, OverFullScreen, OverCurrentContext, Automatic };
@@ -20,7 +21,9 @@ enum class UIModalPresentationStyle { FullScreen, PageSheet, FormSheet, OverFull
 // calls, in order: presented viewWillAppear, presenter viewWillDisappear (only
 // for full-screen styles, whose presenter view then leaves the window when
 // the transition ends), presenter viewDidDisappear (likewise), presented
-// viewDidAppear, the completion. Dismissal mirrors it. The controller that
+// viewDidAppear, the completion. Dismissal mirrors it. A page or form sheet
+// (the default style) is laid out by its sheet presentation controller at the
+// bottom of the window instead of filling it. The controller that
 // presents is the outermost parent of the one asked to; it presents one
 // controller at a time: asking again, or asking while its view is in no
 // window, prints a warning and does nothing (the completion is not called).
@@ -80,6 +83,13 @@ public:
     UIModalPresentationStyle modalPresentationStyle() const { return m_modalPresentationStyle; }
     void setModalPresentationStyle(UIModalPresentationStyle style) { m_modalPresentationStyle = style; }
     bool isBeingPresented() const { return m_beingPresented; }
+    // For page and form sheets (and the default style, a page sheet): made
+    // on first use, before or during the presentation, and the same object
+    // from then on; null for the other styles.
+    std::shared_ptr<UISheetPresentationController> sheetPresentationController();
+    // A controller modal in presentation is not dismissed by the user's swipe.
+    bool isModalInPresentation() const { return m_modalInPresentation; }
+    void setModalInPresentation(bool modal) { m_modalInPresentation = modal; }
     bool isBeingDismissed() const { return m_beingDismissed; }
 
     std::shared_ptr<UIResponder> nextResponder() const override;
@@ -115,6 +125,8 @@ protected:
     std::shared_ptr<UIViewController> self() { return std::static_pointer_cast<UIViewController>(shared_from_this()); }
 
 private:
+    friend class UIWindow;
+
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
 
     bool coversPresenter() const;
@@ -126,9 +138,11 @@ private:
     std::weak_ptr<UIViewController> m_parent;
     std::shared_ptr<UIViewController> m_presented;
     std::weak_ptr<UIViewController> m_presenting;
+    std::shared_ptr<UISheetPresentationController> m_sheetPresentationController;
     UIModalPresentationStyle m_modalPresentationStyle = UIModalPresentationStyle::PageSheet;
     Appearance m_appearance = Appearance::Disappeared;
     bool m_appearanceAnimated = false;
     bool m_beingPresented = false;
     bool m_beingDismissed = false;
+    bool m_modalInPresentation = false;
 };

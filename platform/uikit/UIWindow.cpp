@@ -3,9 +3,11 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/WeakBind.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UISheetPresentationController.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindowScene.h"
 
@@ -200,4 +202,63 @@ void UIWindow::layoutSubviews()
     auto view = m_rootViewController->viewIfLoaded();
     if (view && view->superview().get() == this)
         view->setFrame(bounds());
+    for (auto presented = m_rootViewController->presentedViewController(); presented; presented = presented->presentedViewController()) {
+        if (presented->m_sheetPresentationController)
+            presented->m_sheetPresentationController->containerDidLayout(*this);
+    }
+}
+
+UIEdgeInsets UIWindow::safeAreaInsets() const
+{
+    assertMainThread("UIWindow::safeAreaInsets");
+    const auto& settings = Settings::shared();
+    const UIEdgeInsets screenInsets { settings.safeAreaInsetTop, 0, settings.safeAreaInsetBottom, 0 };
+    return safeAreaInsetsWithin(frame(), UIEdgeInsetsInsetRect(UIScreen::mainScreen()->bounds(), screenInsets));
+}
+
+void UIWindow::sendTouch(UITouchPhase phase, CGPoint location, long identifier)
+{
+    assertMainThread("UIWindow::sendTouch");
+    auto self = std::static_pointer_cast<UIWindow>(this->self()); // a target may release the window
+    UITouch touch { identifier, phase, location, self, {} };
+    TouchRoute route;
+    auto found = m_touches.find(identifier);
+    if (phase == UITouchPhase::Began) {
+        if (found != m_touches.end())
+            return;
+        auto hit = hitTest(location);
+        if (!hit)
+            return;
+        touch.view = hit;
+        route.view = hit;
+        for (auto view = hit; view; view = view->superview()) {
+            for (const auto& recognizer : view->gestureRecognizers()) {
+                auto delegate = recognizer->delegate();
+                if (recognizer->isEnabled() && (!delegate || delegate->gestureRecognizerShouldReceiveTouch(*recognizer, touch)))
+                    route.recognizers.push_back(recognizer);
+            }
+        }
+        m_touches.emplace(identifier, route);
+    } else {
+        if (found == m_touches.end())
+            return;
+        route = found->second;
+        touch.view = route.view;
+        if (phase == UITouchPhase::Ended || phase == UITouchPhase::Cancelled)
+            m_touches.erase(found);
+    }
+    for (const auto& weakRecognizer : route.recognizers) {
+        if (auto recognizer = weakRecognizer.lock())
+            recognizer->receiveTouch(touch);
+    }
+}
+
+void UIWindow::simulateTap(CGPoint location)
+{
+    assertMainThread("UIWindow::simulateTap");
+    long identifier = 0;
+    while (m_touches.contains(identifier))
+        ++identifier;
+    sendTouch(UITouchPhase::Began, location, identifier);
+    sendTouch(UITouchPhase::Ended, location, identifier);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIView.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class UIViewController;
 class UIWindowScene;
@@ -66,6 +69,19 @@ public:
 
     void layoutSubviews() override;
 
+    // Where the window overlaps the screen's unsafe edges (Settings:
+    // safeAreaInsetTop and safeAreaInsetBottom), in the window.
+    UIEdgeInsets safeAreaInsets() const override;
+
+    // The user's finger `identifier` at `location` (window coordinates). A
+    // finger touching down goes to the view hitTest finds there (none: the
+    // touch is lost) and to the gesture recognisers of that view and its
+    // ancestors; its later phases go to the same recognisers. Phases of a
+    // finger that is not down, and a second touch-down of one that is, are ignored.
+    void sendTouch(UITouchPhase phase, CGPoint location, long identifier = 0);
+    // A finger that is not down touches and lifts at `location`.
+    void simulateTap(CGPoint location);
+
 protected:
     explicit UIWindow(CGRect frame);
     void init() override;
@@ -77,6 +93,12 @@ private:
     std::shared_ptr<UIViewController> m_rootViewController;
     std::weak_ptr<UIWindowScene> m_windowScene;
     std::weak_ptr<UIResponder> m_firstResponder;
+    struct TouchRoute {
+        std::weak_ptr<UIView> view;
+        std::vector<std::weak_ptr<UIGestureRecognizer>> recognizers;
+    };
+    // By finger, while it is down.
+    std::map<long, TouchRoute> m_touches;
     double m_windowLevel = UIWindowLevelNormal;
     bool m_isKey = false;
     // Orders windows of equal level: renewed each time the window becomes visible.

@@ -49,3 +49,19 @@ TEST(Settings, EachTestStartsFromTheDefaults)
 }
 
 } // namespace
+
+TEST(Settings, LengthsMustBeFiniteAndNotNegative)
+{
+    TestEnvironment env;
+    Settings settings;
+    auto rejected = settings.applyText(
+        "keyboard_height = 291\n"
+        "safe_area_inset_top = 0\n"
+        "safe_area_inset_bottom = -1\n"
+        "keyboard_height = inf\n"
+        "safe_area_inset_top = nan\n");
+    EXPECT_EQ(settings.keyboardHeight, 291);
+    EXPECT_EQ(settings.safeAreaInsetTop, 0);
+    EXPECT_EQ(settings.safeAreaInsetBottom, 34);
+    EXPECT_EQ(rejected, (std::vector<std::string> { "safe_area_inset_bottom", "keyboard_height", "safe_area_inset_top" }));
+}

@@ -317,9 +317,6 @@ TEST_F(NSLayoutConstraintTest, ConstraintsEndWhenTheirViewsLeaveTheTreeOrGo)
     EXPECT_TRUE(width->isActive()) << "held by the view itself, which went along";
     EXPECT_EQ(superview->constraints().size(), 0u);
 
-    leading->setActive(true); // no common ancestor any more
-    EXPECT_FALSE(leading->isActive());
-
     std::weak_ptr<UIView> weakView = view;
     view->removeFromSuperview();
     view.reset();
@@ -344,6 +341,20 @@ TEST_F(NSLayoutConstraintTest, ConstraintsEndWhenTheirViewsLeaveTheTreeOrGo)
     EXPECT_FALSE(pinned->isActive()) << "its other view is gone";
     child.reset();
     env.runUntilIdle();
+}
+
+TEST(NSLayoutConstraintDeathTest, ActivatingBetweenViewsWithoutACommonAncestorIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH({
+        TestEnvironment env;
+        auto superview = UIView::create();
+        auto view = constrainedSubview(superview);
+        auto leading = view->leadingAnchor().constraintEqualToAnchor(superview->leadingAnchor());
+        leading->setActive(true);
+        view->removeFromSuperview();
+        leading->setActive(true);
+    }, "have no common ancestor");
 }
 
 TEST_F(NSLayoutConstraintTest, NonFiniteConstantsAreRefused)

@@ -1,6 +1,7 @@
 #include "platform/uikit/UITextInput.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/TestEnvironment.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UITextEffectsWindow.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +152,55 @@ TEST_F(UITextInputTest, MovingFocusBetweenTextInputsKeepsTheKeyboardUpWithoutHid
 
     EXPECT_TRUE(plain->becomeFirstResponder());
     EXPECT_FALSE(keyboardUp()) << "a responder that takes no text brings the keyboard down";
+}
+
+TEST_F(UITextInputTest, TheKeyboardAnnouncesItsMovesWithItsEndFrame)
+{
+    Names heard;
+    std::vector<std::optional<CGRect>> frames;
+    std::vector<std::shared_ptr<void>> tokens;
+    for (const char* name : { UIKeyboardWillShowNotification, UIKeyboardWillHideNotification }) {
+        tokens.push_back(NSNotificationCenter::defaultCenter().addObserverForName(name, nullptr, [&](const NSNotification& notification) {
+            heard.push_back(notification.name + (keyboardUp() ? " (up)" : " (down)"));
+            frames.push_back(UIKeyboardFrameEnd(notification));
+        }));
+    }
+    auto field = addInput(kInputKinds[0], window);
+    auto textView = addInput(kInputKinds[1], window);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(textView->becomeFirstResponder());
+    Settings::shared().keyboardHeight = 300;
+    textView->resignFirstResponder();
+
+    EXPECT_EQ(heard, (Names { "UIKeyboardWillShowNotification (up)", "UIKeyboardWillHideNotification (down)" }))
+        << "once each way: moving focus between inputs keeps the keyboard where it is";
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], CGRectMake(0, 844 - 336, 390, 336));
+    EXPECT_EQ(frames[1], CGRectMake(0, 844, 390, 300)) << "below the screen";
+}
+
+TEST(UIKeyboardFrameEnd, ReadsOnlyAWellFormedRectangle)
+{
+    const auto frame = [](double x, double y, double width, double height) {
+        return Value::Dictionary { { "x", x }, { "y", y }, { "width", width }, { "height", height } };
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<Value, std::optional<CGRect>>> cases = {
+        { UIKeyboardUserInfo(CGRectMake(0, 508, 390, 336)), CGRectMake(0, 508, 390, 336) },
+        { Value::Dictionary { { UIKeyboardFrameEndUserInfoKey, frame(-5, 0, 0, 0) } }, CGRectMake(-5, 0, 0, 0) },
+        { Value(), std::nullopt },
+        { Value("UIKeyboardFrameEndUserInfoKey"), std::nullopt },
+        { Value::Dictionary { { "other", frame(0, 0, 1, 1) } }, std::nullopt },
+        { Value::Dictionary { { UIKeyboardFrameEndUserInfoKey, "{{0, 508}, {390, 336}}" } }, std::nullopt },
+        { Value::Dictionary { { UIKeyboardFrameEndUserInfoKey, Value::Dictionary { { "x", 0 }, { "y", 0 }, { "width", 1 } } } }, std::nullopt },
+        { Value::Dictionary { { UIKeyboardFrameEndUserInfoKey, Value::Dictionary { { "x", "0" }, { "y", 0 }, { "width", 1 }, { "height", 1 } } } }, std::nullopt },
+        { Value::Dictionary { { UIKeyboardFrameEndUserInfoKey, frame(0, nan, 1, 1) } }, std::nullopt },
+        { Value::Dictionary { { UIKeyboardFrameEndUserInfoKey, frame(0, 0, 1, infinity) } }, std::nullopt },
+        { Value::Dictionary { { UIKeyboardFrameEndUserInfoKey, frame(0, 0, -1, 1) } }, std::nullopt },
+    };
+    for (const auto& [userInfo, expected] : cases)
+        EXPECT_EQ(UIKeyboardFrameEnd(NSNotification { UIKeyboardWillShowNotification, nullptr, userInfo }), expected) << userInfo.toJSON();
 }
 
 TEST_F(UITextInputTest, AFocusedInputInAnotherWindowKeepsTheKeyboardUp)

@@ -219,3 +219,33 @@ TEST(UIWindow, ConvertsPointsBetweenWindowsAndTheScreen)
     EXPECT_EQ(inFirst->convertPoint(CGPointZero, inSecond), first->convertPointToWindow({ 5, 5 }, second))
         << "views of different windows convert the same way";
 }
+
+TEST(UIWindow, SafeAreaInsetsComeFromTheScreenAndShrinkToWhatEachViewOverlaps)
+{
+    TestEnvironment env;
+    auto window = UIWindow::create(CGRectMake(0, 0, 390, 844));
+    EXPECT_EQ(window->safeAreaInsets(), (UIEdgeInsets { 47, 0, 34, 0 }));
+
+    auto panel = UIView::create(CGRectMake(0, 700, 390, 144));
+    window->addSubview(panel);
+    const std::vector<std::pair<CGRect, UIEdgeInsets>> cases = {
+        { CGRectMake(0, -700, 390, 844), { 47, 0, 34, 0 } }, // the whole window
+        { CGRectMake(10, -700, 100, 30), { 30, 0, 0, 0 } }, // inside the top inset: never past the bounds
+        { CGRectMake(0, 0, 390, 144), { 0, 0, 34, 0 } },
+        { CGRectMake(0, 0, 390, 100), { 0, 0, 0, 0 } },
+        { CGRectMake(0, 105, 390, 10), { 0, 0, 5, 0 } },
+        { CGRectMake(0, 120, 390, 10), { 0, 0, 10, 0 } },
+    };
+    for (const auto& [frame, insets] : cases) {
+        auto view = UIView::create(frame);
+        panel->addSubview(view);
+        EXPECT_EQ(view->safeAreaInsets(), insets) << frame.origin.y << " " << frame.size.height;
+    }
+    EXPECT_EQ(UIView::create(CGRectMake(0, 0, 390, 844))->safeAreaInsets(), UIEdgeInsetsZero) << "in no window";
+
+    Settings::shared().safeAreaInsetTop = 20;
+    Settings::shared().safeAreaInsetBottom = 0;
+    EXPECT_EQ(window->safeAreaInsets(), (UIEdgeInsets { 20, 0, 0, 0 }));
+    auto lower = UIWindow::create(CGRectMake(0, 10, 390, 400));
+    EXPECT_EQ(lower->safeAreaInsets(), (UIEdgeInsets { 10, 0, 0, 0 })) << "a window overlaps what lies under it on the screen";
+}
