@@ -109,8 +109,9 @@ TEST_F(DrawerpadControllerTest, DetentResolution)
             recorded[identifier] = height;
         });
         EXPECT_EQ(detent->identifier(), c.identifier);
-        if (c.resolved)
+        if (c.resolved) {
             EXPECT_EQ(detent->resolvedValueInContext(Context(c.maximum)), *c.resolved);
+        }
         EXPECT_EQ(recorded, c.recorded);
     }
 }

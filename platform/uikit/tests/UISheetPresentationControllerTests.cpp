@@ -148,8 +148,9 @@ TEST_F(SheetPresentationTest, OnlySheetStylesHaveOneAndItStaysTheSame)
         auto first = controller->sheetPresentationController();
         EXPECT_EQ(first != nullptr, hasSheet) << static_cast<int>(style);
         EXPECT_EQ(controller->sheetPresentationController(), first);
-        if (first)
+        if (first) {
             EXPECT_EQ(first->presentedViewController(), controller);
+        }
     }
     EXPECT_FALSE(sheet->prefersGrabberVisible());
     EXPECT_FALSE(sheet->selectedDetentIdentifier());
