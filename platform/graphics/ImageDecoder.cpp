@@ -86,6 +86,7 @@ std::shared_ptr<CGImage> decodePNG(std::string_view bytes, size_t maximumPixels)
 struct JPEGErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    bool damaged;
 };
 
 [[noreturn]] void leaveJPEG(j_common_ptr info)
@@ -93,7 +94,13 @@ struct JPEGErrors {
     std::longjmp(reinterpret_cast<JPEGErrors*>(info->err)->jump, 1);
 }
 
-void silenceJPEG(j_common_ptr) { }
+// Warnings (level -1) mark damaged data, such as a file cut short, which
+// libjpeg would otherwise fill in with grey; trace messages are dropped.
+void noteJPEGMessage(j_common_ptr info, int level)
+{
+    if (level < 0)
+        reinterpret_cast<JPEGErrors*>(info->err)->damaged = true;
+}
 
 // Only C objects live in this frame, so leaving it by longjmp skips no destructor.
 cairo_surface_t* decodeJPEGSurface(const unsigned char* data, size_t size, size_t maximumPixels)
@@ -102,7 +109,7 @@ cairo_surface_t* decodeJPEGSurface(const unsigned char* data, size_t size, size_
     JPEGErrors errors {};
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = leaveJPEG;
-    errors.manager.output_message = silenceJPEG;
+    errors.manager.emit_message = noteJPEGMessage;
     cairo_surface_t* volatile surface = nullptr;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
@@ -130,6 +137,8 @@ cairo_surface_t* decodeJPEGSurface(const unsigned char* data, size_t size, size_
         JSAMPROW row = pixels + static_cast<ptrdiff_t>(info.output_scanline) * stride;
         jpeg_read_scanlines(&info, &row, 1);
     }
+    if (errors.damaged)
+        leaveJPEG(reinterpret_cast<j_common_ptr>(&info));
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return surface;
