@@ -1,6 +1,7 @@
 #include "Vorn/ZuSocialShare.h"
 
 #include "Vorn/tests/SocialShareFixture.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/tests/LoopbackHTTPServer.h"
 #include "platform/graphics/tests/EncodedImages.h"
 

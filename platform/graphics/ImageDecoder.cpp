@@ -72,8 +72,8 @@ std::shared_ptr<CGImage> decodePNG(std::string_view bytes, size_t maximumPixels)
         return nullptr;
     }
     cairo_surface_flush(surface);
-    // The row stride counts components, four to a pixel.
-    const png_int_32 rowStride = cairo_image_surface_get_stride(surface) / 4;
+    // The row stride counts components, which are bytes at eight bits each.
+    const png_int_32 rowStride = cairo_image_surface_get_stride(surface);
     if (!png_image_finish_read(&png, nullptr, cairo_image_surface_get_data(surface), rowStride, nullptr)) {
         png_image_free(&png);
         cairo_surface_destroy(surface);

@@ -59,6 +59,8 @@ bool SLComposeViewController::setInitialText(const std::string& text)
 void SLComposeViewController::simulateResult(SLComposeViewControllerResult result)
 {
     assertMainThread("SLComposeViewController::simulateResult");
+    if (std::exchange(m_ended, true))
+        return;
     auto self = this->self(); // the handler or the dismissal may drop the last outside reference
     if (auto handler = std::exchange(m_completionHandler, nullptr))
         handler(result);

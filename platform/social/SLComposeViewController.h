@@ -42,7 +42,8 @@ public:
 
     void setCompletionHandler(CompletionHandler handler) { m_completionHandler = std::move(handler); }
 
-    // The user posts (Done), cancels, or the sheet ends some other way.
+    // The user posts (Done), cancels, or the sheet ends some other way. A
+    // sheet ends once: later results are ignored.
     void simulateResult(SLComposeViewControllerResult result);
 
 private:
@@ -53,4 +54,5 @@ private:
     std::vector<std::shared_ptr<UIImage>> m_images;
     std::string m_initialText;
     CompletionHandler m_completionHandler;
+    bool m_ended = false;
 };
