@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -119,6 +120,22 @@ const std::map<std::string, Setter>& setters()
         { "installed_url_schemes", [](Settings& s, const std::string& v) {
              auto items = splitList(v);
              s.installedURLSchemes = { items.begin(), items.end() };
+             return true;
+         } },
+        { "store_review_prompt_delay", [](Settings& s, const std::string& v) {
+             if (v == "never") {
+                 s.storeReviewPromptDelay = std::numeric_limits<double>::infinity();
+                 return true;
+             }
+             double delay = 0;
+             if (!parseNumber(v, delay) || !std::isfinite(delay) || delay < 0)
+                 return false;
+             s.storeReviewPromptDelay = delay;
+             return true;
+         } },
+        { "social_compose_services", [](Settings& s, const std::string& v) {
+             auto items = splitList(v);
+             s.socialComposeServices = { items.begin(), items.end() };
              return true;
          } },
         { "social_login_scheme", text(&Settings::socialLoginScheme) },

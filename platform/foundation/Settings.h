@@ -36,6 +36,11 @@ struct Settings {
     bool isPad = false;
     // Whether the system's application object has the private icon setter.
     bool hasPrivateIconSetter = true;
+    // Seconds from a store review request to the prompt's window appearing;
+    // infinity ("never") when the system shows none (its yearly quota is used up).
+    double storeReviewPromptDelay = 0.005;
+    // Social services whose compose sheet the system offers ("facebook", "twitter").
+    std::set<std::string> socialComposeServices = { "facebook", "twitter" };
     // The user's accessibility text-size multiplier.
     double textSizeMultiplier = 1.0;
     // Whether the user allowed only approximate locations.

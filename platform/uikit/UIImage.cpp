@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URL.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
 
@@ -50,6 +51,11 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& pat
         return nullptr;
     auto url = NSURL::fileURLWithPath(path);
     return std::shared_ptr<UIImage>(new UIImage(std::move(image), scale, url ? url->absoluteString() : std::string()));
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithData(std::string_view data, double scale)
+{
+    return imageWithCGImage(ImageDecoder::decode(data, kMaximumDecodedPixels), scale);
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithCGImage(std::shared_ptr<::CGImage> image, double scale, std::string sourceURL)

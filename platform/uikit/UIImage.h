@@ -3,8 +3,10 @@
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/Geometry.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // An immutable bitmap with its scale (pixels per point), so that its size is
 // in points as layout sees it. Images may be shared and read from any thread.
@@ -19,6 +21,10 @@ public:
     // an empty name, one with a "/" or one that is "." or ".." finds nothing.
     // Null when nothing is found.
     static std::shared_ptr<UIImage> imageNamed(const std::string& name);
+    // Decoded from PNG or JPEG bytes (ImageDecoder). Null for other or damaged
+    // data and for images of more than kMaximumDecodedPixels pixels.
+    static constexpr size_t kMaximumDecodedPixels = size_t(4096) * 4096;
+    static std::shared_ptr<UIImage> imageWithData(std::string_view data, double scale = 1);
     // Null when `image` is null.
     static std::shared_ptr<UIImage> imageWithCGImage(std::shared_ptr<::CGImage> image, double scale, std::string sourceURL = {});
 
