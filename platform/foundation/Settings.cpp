@@ -105,6 +105,9 @@ const std::map<std::string, Setter>& setters()
              s.installedURLSchemes = { items.begin(), items.end() };
              return true;
          } },
+        { "rounded_system_font_family", text(&Settings::roundedSystemFontFamily) },
+        { "image_maximum_bytes", number(&Settings::imageMaximumBytes) },
+        { "image_maximum_pixels", number(&Settings::imageMaximumPixels) },
         { "social_login_scheme", text(&Settings::socialLoginScheme) },
         { "second_social_login_scheme", text(&Settings::secondSocialLoginScheme) },
     };

@@ -1,5 +1,6 @@
 #include "platform/uikit/UIImage.h"
 
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URL.h"
 #include "platform/uikit/UIGraphics.h"
@@ -7,9 +8,46 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 namespace {
+
+// The width and height a PNG's header declares, read before any decoding so
+// that a small file cannot claim a giant bitmap.
+std::optional<std::pair<uint32_t, uint32_t>> pngPixelSize(const std::string& data)
+{
+    static constexpr unsigned char kSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    // Signature, chunk length, "IHDR", width, height.
+    if (data.size() < 24 || std::memcmp(data.data(), kSignature, sizeof kSignature) != 0 || data.compare(12, 4, "IHDR") != 0)
+        return std::nullopt;
+    auto bigEndian = [&](size_t offset) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value = (value << 8) | static_cast<unsigned char>(data[offset + i]);
+        return value;
+    };
+    return std::pair { bigEndian(16), bigEndian(20) };
+}
+
+struct PNGReader {
+    const std::string& data;
+    size_t offset;
+};
+
+cairo_status_t readPNG(void* closure, unsigned char* target, unsigned int length)
+{
+    auto& reader = *static_cast<PNGReader*>(closure);
+    if (length > reader.data.size() - reader.offset)
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(target, reader.data.data() + reader.offset, length);
+    reader.offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
 
 double usableScale(double scale)
 {
@@ -27,7 +65,22 @@ UIImage::UIImage(std::shared_ptr<::CGImage> image, double scale, std::string sou
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path, double scale)
 {
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    const double maximumBytes = Settings::shared().imageMaximumBytes;
+    std::string error;
+    auto data = RegularFile::contents(path, maximumBytes > 0 ? static_cast<size_t>(std::min(maximumBytes, 1e18)) : 0, error);
+    if (!data)
+        return nullptr;
+    auto url = NSURL::fileURLWithPath(path);
+    return imageWithData(*data, scale, url ? url->absoluteString() : std::string());
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithData(const std::string& data, double scale, std::string sourceURL)
+{
+    const auto size = pngPixelSize(data);
+    if (!size || static_cast<double>(size->first) * static_cast<double>(size->second) > Settings::shared().imageMaximumPixels)
+        return nullptr;
+    PNGReader reader { data, 0 };
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readPNG, &reader);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -48,8 +101,17 @@ std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& pat
     cairo_surface_destroy(surface);
     if (!image)
         return nullptr;
-    auto url = NSURL::fileURLWithPath(path);
-    return std::shared_ptr<UIImage>(new UIImage(std::move(image), scale, url ? url->absoluteString() : std::string()));
+    return std::shared_ptr<UIImage>(new UIImage(std::move(image), scale, std::move(sourceURL)));
+}
+
+std::shared_ptr<UIImage> UIImage::imageByPreparingForDisplay() const
+{
+    if (m_image->width() == 0 || m_image->height() == 0)
+        return nullptr;
+    auto copy = m_image->cropping(CGRectMake(0, 0, static_cast<double>(m_image->width()), static_cast<double>(m_image->height())));
+    if (!copy)
+        return nullptr;
+    return std::shared_ptr<UIImage>(new UIImage(std::move(copy), m_scale, m_sourceURL));
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithCGImage(std::shared_ptr<::CGImage> image, double scale, std::string sourceURL)

@@ -10,9 +10,13 @@
 // in points as layout sees it. Images may be shared and read from any thread.
 class UIImage {
 public:
-    // Null when the file is missing or is not a PNG. A scale that is not a
-    // positive finite number reads as 1.
+    // Null when the file is missing, is not a regular file, is not a PNG, or
+    // is over the settings' image caps (imageMaximumBytes,
+    // imageMaximumPixels). A scale that is not a positive finite number reads
+    // as 1. Any thread.
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path, double scale = 1);
+    // PNG data, under the same caps. Any thread.
+    static std::shared_ptr<UIImage> imageWithData(const std::string& data, double scale = 1, std::string sourceURL = {});
     // The image of that name in the app's asset catalogue, a folder of PNGs
     // (Settings::assetCatalogPath()): "name@3x.png" at scale 3 on a 3x screen
     // (likewise 2x), else "name.png" at scale 1. Catalogue names are plain:
@@ -28,6 +32,10 @@ public:
     // The file URL the image was read from; empty for an image made in memory.
     const std::string& sourceURL() const { return m_sourceURL; }
     const std::shared_ptr<::CGImage>& CGImage() const { return m_image; }
+
+    // A copy whose pixels are decoded ahead of drawing; null for an image
+    // without pixels (no width or no height). Any thread.
+    std::shared_ptr<UIImage> imageByPreparingForDisplay() const;
 
     // Stretched into `rect` of the current image context; nothing without one.
     // Main thread.
