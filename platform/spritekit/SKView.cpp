@@ -27,7 +27,7 @@ SKView::~SKView() = default;
 void SKView::init()
 {
     layer()->insertSublayer(m_sceneLayer, 0);
-    didAssignBounds();
+    fitToBounds();
 }
 
 void SKView::presentScene(std::shared_ptr<SKScene> scene)
@@ -71,6 +71,11 @@ void SKView::didMoveToWindow()
 void SKView::didAssignBounds()
 {
     UIView::didAssignBounds();
+    fitToBounds();
+}
+
+void SKView::fitToBounds()
+{
     m_sceneLayer->setFrame(bounds());
     render();
 }

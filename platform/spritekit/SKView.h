@@ -40,6 +40,7 @@ protected:
     void init() override;
 
 private:
+    void fitToBounds();
     void updateFrameDriver();
     void displayFrame(double timestamp, double targetTimestamp);
     // Mirrors the scene into m_sceneLayer's sublayers.
