@@ -74,6 +74,8 @@ SKPhysicsWorld::~SKPhysicsWorld()
 {
     // The bodies may outlive the world in nodes held elsewhere.
     for (SKPhysicsBody* body : m_bodies) {
+        body->m_velocity = body->velocity();
+        body->m_angularVelocity = body->angularVelocity();
         body->m_world = nullptr;
         body->m_body = nullptr;
         body->m_attachedNode = nullptr;
