@@ -89,6 +89,7 @@ const std::map<std::string, Setter>& setters()
         { "os_version", text(&Settings::osVersion) },
         { "supports_alternate_icons", flag(&Settings::supportsAlternateIcons) },
         { "has_haptics", flag(&Settings::hasHaptics) },
+        { "has_gyroscope", flag(&Settings::hasGyroscope) },
         { "is_pad", flag(&Settings::isPad) },
         { "asset_catalog_folder", text(&Settings::assetCatalogFolder) },
         { "has_private_icon_setter", flag(&Settings::hasPrivateIconSetter) },

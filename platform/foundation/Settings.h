@@ -27,6 +27,7 @@ struct Settings {
     std::string osVersion = "16.0";
     bool supportsAlternateIcons = true;
     bool hasHaptics = true;
+    bool hasGyroscope = true;
     // An iPad: action sheets are shown in popovers.
     bool isPad = false;
     // Whether the system's application object has the private icon setter.

@@ -81,6 +81,7 @@ void UIView::setFrame(CGRect frame)
     sizeDidChange(oldSize);
     if (!m_anchoringConstraints.empty())
         NSLayoutConstraint::referenceMoved(*this);
+    didAssignBounds();
 }
 
 CGRect UIView::bounds() const
@@ -97,6 +98,7 @@ void UIView::setBounds(CGRect bounds)
     sizeDidChange(oldSize);
     if (!m_anchoringConstraints.empty())
         NSLayoutConstraint::referenceMoved(*this);
+    didAssignBounds();
 }
 
 void UIView::sizeDidChange(CGSize oldSize)
