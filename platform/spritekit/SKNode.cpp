@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Environment.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/spritekit/SKAction.h"
 #include "platform/spritekit/SKPhysicsBody.h"
@@ -108,16 +109,48 @@ std::shared_ptr<SKScene> SKNode::scene() const
     return std::dynamic_pointer_cast<SKScene>(root);
 }
 
+namespace {
+
+// The nodes with running actions, so that a frame visits only them and not
+// every node of its scene.
+struct NodesWithActions {
+    std::vector<std::weak_ptr<SKNode>> nodes;
+};
+
+} // namespace
+
 void SKNode::runAction(const std::shared_ptr<SKAction>& action)
 {
     assertMainThread("SKNode::runAction");
-    if (action)
-        m_actions.push_back({ action, mediaTime(), m_alpha });
+    if (!action)
+        return;
+    m_actions.push_back({ action, mediaTime(), m_alpha });
+    if (!m_listedForActions) {
+        m_listedForActions = true;
+        Environment::current().shared<NodesWithActions>().nodes.push_back(weak_from_this());
+    }
+}
+
+void SKNode::runActions(const SKScene& scene, double time)
+{
+    auto& nodes = Environment::current().shared<NodesWithActions>().nodes;
+    for (size_t i = 0; i < nodes.size();) {
+        const auto node = nodes[i].lock();
+        if (node && node->scene().get() == &scene)
+            node->evaluateActions(time);
+        if (node && !node->m_actions.empty()) {
+            ++i;
+            continue;
+        }
+        if (node)
+            node->m_listedForActions = false;
+        nodes[i] = std::move(nodes.back());
+        nodes.pop_back();
+    }
 }
 
 void SKNode::evaluateActions(double time)
 {
-    auto self = shared_from_this(); // a removal may drop the last outside reference
     for (size_t i = 0; i < m_actions.size();) {
         const RunningAction running = m_actions[i];
         const SKAction& action = *running.action;
@@ -135,10 +168,4 @@ void SKNode::evaluateActions(double time)
         else
             ++i;
     }
-    if (m_children.empty())
-        return;
-    // Copied: an action may take a child out of the list.
-    const auto children = m_children;
-    for (const auto& child : children)
-        child->evaluateActions(time);
 }

@@ -67,7 +67,8 @@ private:
         double startAlpha;
     };
     void bodyFollows();
-    // Runs this node's actions and its descendants' at a frame's media time.
+    // Runs the actions of the nodes in `scene` at a frame's media time.
+    static void runActions(const SKScene& scene, double time);
     void evaluateActions(double time);
     bool isAncestorOf(const SKNode& node) const;
 
@@ -80,5 +81,6 @@ private:
     std::weak_ptr<SKNode> m_parent;
     std::vector<std::shared_ptr<SKNode>> m_children;
     std::vector<RunningAction> m_actions;
+    bool m_listedForActions = false;
     std::shared_ptr<SKPhysicsBody> m_physicsBody;
 };

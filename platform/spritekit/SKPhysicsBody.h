@@ -103,10 +103,8 @@ private:
     double m_angularVelocity = 0;
 
     std::weak_ptr<SKNode> m_node;
-    // While in a world: the world, its Box2D body, the node (kept alive by
-    // the scene's tree) and the index in the world's list.
+    // While in a world: the world, its Box2D body and the index in the world's list.
     SKPhysicsWorld* m_world = nullptr;
     b2Body* m_body = nullptr;
-    SKNode* m_attachedNode = nullptr;
     size_t m_index = 0;
 };

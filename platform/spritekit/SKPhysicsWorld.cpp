@@ -73,12 +73,12 @@ SKPhysicsWorld::SKPhysicsWorld()
 SKPhysicsWorld::~SKPhysicsWorld()
 {
     // The bodies may outlive the world in nodes held elsewhere.
-    for (SKPhysicsBody* body : m_bodies) {
-        body->m_velocity = body->velocity();
-        body->m_angularVelocity = body->angularVelocity();
-        body->m_world = nullptr;
-        body->m_body = nullptr;
-        body->m_attachedNode = nullptr;
+    for (const Attached& attached : m_bodies) {
+        SKPhysicsBody& body = *attached.body;
+        body.m_velocity = body.velocity();
+        body.m_angularVelocity = body.angularVelocity();
+        body.m_world = nullptr;
+        body.m_body = nullptr;
     }
 }
 
@@ -119,9 +119,9 @@ void SKPhysicsWorld::attach(SKPhysicsBody& body, SKNode& node)
     b2Body* created = m_world->CreateBody(&definition);
     body.m_world = this;
     body.m_body = created;
-    body.m_attachedNode = &node;
     body.m_index = m_bodies.size();
-    m_bodies.push_back(&body);
+    // The scene's tree keeps the node alive while the body is attached.
+    m_bodies.push_back({ created, &node, &body });
     body.updateFixture();
     body.followNode(node);
     // The stored values go to Box2D now that it has the body.
@@ -140,10 +140,9 @@ void SKPhysicsWorld::detach(SKPhysicsBody& body)
     b2Body* leaving = body.m_body;
     body.m_body = nullptr;
     body.m_world = nullptr;
-    body.m_attachedNode = nullptr;
-    SKPhysicsBody* last = m_bodies.back();
+    const Attached last = m_bodies.back();
     m_bodies[body.m_index] = last;
-    last->m_index = body.m_index;
+    last.body->m_index = body.m_index;
     m_bodies.pop_back();
     if (m_world->IsLocked())
         m_doomed.push_back(leaving);
@@ -160,14 +159,13 @@ void SKPhysicsWorld::step(double seconds)
     for (b2Body* doomed : m_doomed)
         m_world->DestroyBody(doomed);
     m_doomed.clear();
-    for (SKPhysicsBody* body : m_bodies) {
-        const b2Body& simulatedBody = *body->m_body;
-        if (simulatedBody.GetType() != b2_dynamicBody || !simulatedBody.IsAwake())
+    for (const Attached& attached : m_bodies) {
+        const b2Body& simulated = *attached.simulated;
+        if (simulated.GetType() != b2_dynamicBody || !simulated.IsAwake())
             continue;
-        const b2Vec2& position = simulatedBody.GetPosition();
-        SKNode& node = *body->m_attachedNode;
-        node.m_position = { position.x * kPointsPerMeter, position.y * kPointsPerMeter };
-        node.m_zRotation = simulatedBody.GetAngle();
+        const b2Vec2& position = simulated.GetPosition();
+        attached.node->m_position = { position.x * kPointsPerMeter, position.y * kPointsPerMeter };
+        attached.node->m_zRotation = simulated.GetAngle();
     }
     deliverContacts();
 }

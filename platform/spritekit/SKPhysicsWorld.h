@@ -84,8 +84,13 @@ private:
     CGVector m_gravity { 0, -9.8 };
     double m_speed = 1;
     std::weak_ptr<SKPhysicsContactDelegate> m_contactDelegate;
-    // Each attached body knows its index here.
-    std::vector<SKPhysicsBody*> m_bodies;
+    // Side by side, for the walk after each step. Each body knows its index.
+    struct Attached {
+        b2Body* simulated;
+        SKNode* node;
+        SKPhysicsBody* body;
+    };
+    std::vector<Attached> m_bodies;
     std::vector<PendingContact> m_contacts;
     // Box2D bodies whose nodes left while the world was locked.
     std::vector<b2Body*> m_doomed;

@@ -25,6 +25,6 @@ void SKScene::processFrame(double timestamp)
     const double elapsed = m_lastFrame ? std::clamp(timestamp - *m_lastFrame, 0.0, kMaxFrameStep) : kFrame;
     m_lastFrame = timestamp;
     auto self = shared_from_this(); // a contact handler may drop the view's hold
-    evaluateActions(timestamp);
+    runActions(*this, timestamp);
     m_physicsWorld->step(elapsed);
 }
