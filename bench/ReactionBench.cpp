@@ -7,6 +7,7 @@
 #include "platform/uikit/UIImage.h"
 
 #include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
 
 #include <memory>
 
@@ -25,31 +26,103 @@ std::shared_ptr<UIImage> flake()
     return UIImage::imageWithCGImage(context->makeImage(), 1);
 }
 
-// One display frame of an emitter scene holding `count` image reactions,
-// spread over the view as the Box2D baseline spreads its bodies: the scene's
-// frame (actions, the physics step, contacts) and the sweep for reactions
-// past the bars.
-void BM_ReactionStep(benchmark::State& state)
+// An emitter view whose scene holds `count` image reactions, spread over the
+// view as the Box2D baseline spreads its bodies.
+std::shared_ptr<ReactionEmitterView> emitterWithReactions(int count, const std::shared_ptr<UIImage>& image)
 {
-    TestEnvironment env;
-    SystemRandomNumberGenerator::shared().seed(1);
-    const int count = static_cast<int>(state.range(0));
     auto view = ReactionEmitterView::create();
     view->setFrame(CGRectMake(0, 0, kWidth, kHeight));
     auto scene = std::dynamic_pointer_cast<ReactionEmitterScene>(view->scene());
-    auto image = flake();
     const int columns = 12;
     for (int i = 0; i < count; ++i) {
         const double x = 20 + (i % columns) * (kWidth - 40) / (columns - 1);
         const double y = 40 + (i / columns) * (kHeight - 80) / (count / columns + 1);
         scene->emitImage(image, static_cast<float>(x), static_cast<float>(kHeight - y), 30, 0);
     }
+    return view;
+}
+
+// One display frame of the scene: its actions, the physics step with its
+// contacts, and the sweep for reactions past the bars. Reactions that reach
+// a bar leave, so the scene is made afresh each simulated second, before
+// the lowest ones get there, to keep all of them in the measurement.
+void BM_ReactionStep(benchmark::State& state)
+{
+    TestEnvironment env;
+    SystemRandomNumberGenerator::shared().seed(1);
+    const int count = static_cast<int>(state.range(0));
+    const auto image = flake();
+    std::shared_ptr<ReactionEmitterView> view;
+    std::shared_ptr<SKScene> scene;
     double time = 0;
+    int frame = 0;
     for (auto _ : state) {
+        if (frame++ % 60 == 0) {
+            state.PauseTiming();
+            view = emitterWithReactions(count, image);
+            scene = view->scene();
+            state.ResumeTiming();
+        }
         scene->processFrame(time += kFrame);
         ReactionSweep::sweep(*scene, ReactionEmitterScene::reactionsCategory, -ReactionEmitterScene::kBarDistance, kHeight + ReactionEmitterScene::kBarDistance);
     }
+    state.counters["reactions"] = static_cast<double>(scene->children().size() - 2);
 }
 BENCHMARK(BM_ReactionStep)->Arg(500);
+
+// The same bodies in Box2D directly, made afresh on the same schedule, so
+// that both sides step falling, awake bodies (the baseline next to it lets
+// its bodies come to rest on the bar and fall asleep, which Box2D then skips).
+void BM_Box2DStepFalling(benchmark::State& state)
+{
+    constexpr double kPointsPerMeter = 150;
+    const int count = static_cast<int>(state.range(0));
+    std::unique_ptr<b2World> world;
+    auto build = [&] {
+        world = std::make_unique<b2World>(b2Vec2(0, -2));
+        for (double y : { kHeight + 100, -100.0 }) {
+            b2BodyDef definition;
+            definition.position.Set(static_cast<float>(-200 / kPointsPerMeter), static_cast<float>(y / kPointsPerMeter));
+            b2PolygonShape shape;
+            shape.SetAsBox(static_cast<float>((kWidth + 10000) / 2 / kPointsPerMeter), static_cast<float>(10 / kPointsPerMeter));
+            b2FixtureDef fixture;
+            fixture.shape = &shape;
+            fixture.filter.categoryBits = ReactionEmitterScene::floorCategory;
+            world->CreateBody(&definition)->CreateFixture(&fixture);
+        }
+        const float radius = static_cast<float>(15 / kPointsPerMeter);
+        const int columns = 12;
+        for (int i = 0; i < count; ++i) {
+            const double x = 20 + (i % columns) * (kWidth - 40) / (columns - 1);
+            const double y = 40 + (i / columns) * (kHeight - 80) / (count / columns + 1);
+            b2BodyDef definition;
+            definition.type = b2_dynamicBody;
+            definition.position.Set(static_cast<float>(x / kPointsPerMeter), static_cast<float>(y / kPointsPerMeter));
+            definition.linearDamping = 4;
+            definition.angularDamping = 1;
+            definition.linearVelocity.Set(0, static_cast<float>(-2 / kPointsPerMeter));
+            b2CircleShape shape;
+            shape.m_radius = radius;
+            b2FixtureDef fixture;
+            fixture.shape = &shape;
+            fixture.density = 1 / (b2_pi * radius * radius);
+            fixture.restitution = 0.1f;
+            fixture.friction = 1;
+            fixture.filter.categoryBits = ReactionEmitterScene::reactionsCategory;
+            fixture.filter.maskBits = ReactionEmitterScene::floorCategory;
+            world->CreateBody(&definition)->CreateFixture(&fixture);
+        }
+    };
+    int frame = 0;
+    for (auto _ : state) {
+        if (frame++ % 60 == 0) {
+            state.PauseTiming();
+            build();
+            state.ResumeTiming();
+        }
+        world->Step(static_cast<float>(kFrame), 8, 3);
+    }
+}
+BENCHMARK(BM_Box2DStepFalling)->Arg(500);
 
 } // namespace
