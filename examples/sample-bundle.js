@@ -93,6 +93,18 @@ function showScreen(rootTag, utils) {
   setTimeout(function () { utils.animateGenie(card, 0, 0); }, 2500);
   setTimeout(function () { clearInterval(mover); }, 4500);
 
+  // Emoji rise from below the screen; text and snowflakes fall over it.
+  place(screen, "ReactionView", { emoji: "\u{1F389}", size: 48 }, 0, 644, 390, 200);
+  var emitter = place(screen, "ReactionEmitterView", {}, 0, 0, 390, 844);
+  var reactions = host.modules.ReactionEmitterViewManager;
+  var thrown = 0;
+  var thrower = setInterval(function () {
+    thrown += 1;
+    reactions.emitTextReactionFrom(emitter, thrown % 2 ? "Nice!" : "\u{1F525} wow", 60 + 40 * (thrown % 5), 200, 26, 0xffef4444, 1.5);
+    reactions.emitSnowflakeFrom(emitter, { uri: "share", __packager_asset: true, width: 30, height: 30 }, 40 + 70 * (thrown % 5), 120, 30, 0);
+  }, 300);
+  setTimeout(function () { clearInterval(thrower); }, 4000);
+
   // Late, so the screen stays in view for the first seconds (`make run` stops at 5).
   setTimeout(function () {
     host.modules.BaseAlert.alertWithArgs({ title: "Welcome", message: "Alerts stand above the app's window",

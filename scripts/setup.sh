@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libjavascriptcoregtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev
   libpango1.0-dev libcairo2-dev libpng-dev libjpeg-dev libharfbuzz-dev libfontconfig-dev
+  libbox2d-dev
   fonts-dejavu fonts-noto-color-emoji
 )
 

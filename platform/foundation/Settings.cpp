@@ -106,6 +106,7 @@ const std::map<std::string, Setter>& setters()
         { "os_version", text(&Settings::osVersion) },
         { "supports_alternate_icons", flag(&Settings::supportsAlternateIcons) },
         { "has_haptics", flag(&Settings::hasHaptics) },
+        { "has_gyroscope", flag(&Settings::hasGyroscope) },
         { "is_pad", flag(&Settings::isPad) },
         { "asset_catalog_folder", text(&Settings::assetCatalogFolder) },
         { "has_private_icon_setter", flag(&Settings::hasPrivateIconSetter) },
@@ -138,6 +139,9 @@ const std::map<std::string, Setter>& setters()
              s.socialComposeServices = { items.begin(), items.end() };
              return true;
          } },
+        { "rounded_system_font_family", text(&Settings::roundedSystemFontFamily) },
+        { "image_maximum_bytes", number(&Settings::imageMaximumBytes) },
+        { "image_maximum_pixels", number(&Settings::imageMaximumPixels) },
         { "social_login_scheme", text(&Settings::socialLoginScheme) },
         { "second_social_login_scheme", text(&Settings::secondSocialLoginScheme) },
     };

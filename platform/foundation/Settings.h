@@ -32,6 +32,7 @@ struct Settings {
     std::string osVersion = "16.0";
     bool supportsAlternateIcons = true;
     bool hasHaptics = true;
+    bool hasGyroscope = true;
     // An iPad: action sheets are shown in popovers.
     bool isPad = false;
     // Whether the system's application object has the private icon setter.
@@ -45,6 +46,13 @@ struct Settings {
     double textSizeMultiplier = 1.0;
     // Whether the user allowed only approximate locations.
     bool reducedLocationAccuracy = false;
+    // The family of the system font's rounded design; empty when the system
+    // offers none.
+    std::string roundedSystemFontFamily;
+    // The largest image file read, in bytes, and the most pixels a decoded
+    // image may have: a path or URL from JavaScript never makes a giant read.
+    double imageMaximumBytes = 32 << 20;
+    double imageMaximumPixels = 4096 * 4096;
 
     // What the app bundle declares.
     std::vector<std::string> alternateIconNames = { "Dark", "Classic" };

@@ -3,6 +3,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Fatal.h"
+#include "platform/foundation/RegularFile.h"
 
 #include <curl/curl.h>
 
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -156,20 +156,11 @@ NSURLSessionResult NSURLSessionDataTask::load()
 
 NSURLSessionResult NSURLSessionDataTask::readFile() const
 {
-    const auto path = m_request.URL->path();
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return failure(std::strerror(errno));
-    Sink sink { {}, m_request.maximumBodySize };
-    char buffer[1 << 16];
-    while (!file.eof() && !hasEnded()) {
-        file.read(buffer, sizeof buffer);
-        if (file.bad())
-            return failure("cannot read " + path);
-        if (appendBody(buffer, 1, static_cast<size_t>(file.gcount()), &sink) != static_cast<size_t>(file.gcount()))
-            return failure(tooLarge(sink.limit));
-    }
-    return { std::move(sink.body), 0, m_request.URL->absoluteString(), {} };
+    std::string error;
+    auto data = RegularFile::contents(m_request.URL->path(), m_request.maximumBodySize, error, [this] { return !hasEnded(); });
+    if (!data)
+        return failure(error);
+    return { std::move(*data), 0, m_request.URL->absoluteString(), {} };
 }
 
 NSURLSessionResult NSURLSessionDataTask::download()

@@ -21,6 +21,10 @@ struct CGRect {
     CGSize size;
 };
 
+struct CGVector {
+    double dx = 0, dy = 0;
+};
+
 // Maps (x, y) to (a*x + c*y + tx, b*x + d*y + ty).
 struct CGAffineTransform {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
@@ -39,6 +43,7 @@ std::ostream& operator<<(std::ostream& out, const CGAffineTransform& transform);
 constexpr CGPoint CGPointMake(double x, double y) { return {x, y}; }
 constexpr CGSize CGSizeMake(double width, double height) { return {width, height}; }
 constexpr CGRect CGRectMake(double x, double y, double width, double height) { return {{x, y}, {width, height}}; }
+constexpr CGVector CGVectorMake(double dx, double dy) { return {dx, dy}; }
 
 inline constexpr CGPoint CGPointZero{};
 inline constexpr CGSize CGSizeZero{};

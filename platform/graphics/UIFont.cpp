@@ -1,6 +1,7 @@
 #include "platform/graphics/UIFont.h"
 
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/UTF8.h"
 
 #include <fontconfig/fontconfig.h>
@@ -224,6 +225,24 @@ std::shared_ptr<UIFont> UIFont::fontWithName(const std::string& familyName, doub
 std::shared_ptr<UIFont> UIFont::systemFontOfSize(double pointSize, UIFontWeight weight)
 {
     return fontWithFamily(kSystemFamilyName, weight, pointSize);
+}
+
+std::shared_ptr<UIFont> UIFont::systemFontOfSize(double pointSize, UIFontWeight weight, UIFontDescriptorSystemDesign design)
+{
+    switch (design) {
+    case UIFontDescriptorSystemDesign::Default:
+        break;
+    case UIFontDescriptorSystemDesign::Rounded: {
+        const std::string family = Settings::shared().roundedSystemFontFamily;
+        return family.empty() ? nullptr : fontWithFamily(family, weight, pointSize);
+    }
+    }
+    return systemFontOfSize(pointSize, weight);
+}
+
+std::shared_ptr<UIFont> UIFont::fontWithSize(double pointSize) const
+{
+    return fontWithFamily(m_familyName, m_weight, pointSize);
 }
 
 std::shared_ptr<UIFont> UIFont::fontWithFamily(const std::string& familyName, UIFontWeight weight, double pointSize)

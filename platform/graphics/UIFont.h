@@ -19,6 +19,8 @@ inline constexpr UIFontWeight UIFontWeightBold = 0.4;
 inline constexpr UIFontWeight UIFontWeightHeavy = 0.56;
 inline constexpr UIFontWeight UIFontWeightBlack = 0.62;
 
+enum class UIFontDescriptorSystemDesign { Default, Rounded };
+
 // An immutable font: an installed family at a weight and a size, with the
 // metrics of the face fontconfig matches for them. Sizes are in points, and a
 // point is one layout unit. Fonts are cached (the most recently used ones, in
@@ -43,9 +45,16 @@ public:
     static std::shared_ptr<UIFont> fontWithName(const std::string& familyName, double pointSize);
     static std::shared_ptr<UIFont> fontWithFamily(const std::string& familyName, UIFontWeight weight, double pointSize);
     static std::shared_ptr<UIFont> systemFontOfSize(double pointSize, UIFontWeight weight = UIFontWeightRegular);
+    // The system font in a design; nullptr when the system offers no such
+    // design (for the rounded one: Settings::roundedSystemFontFamily is empty
+    // or not installed).
+    static std::shared_ptr<UIFont> systemFontOfSize(double pointSize, UIFontWeight weight, UIFontDescriptorSystemDesign design);
 
     // Case-insensitive, as fontconfig matches families.
     static bool isInstalledFamily(const std::string& familyName);
+
+    // This family and weight at another size; nullptr when the size is not usable.
+    std::shared_ptr<UIFont> fontWithSize(double pointSize) const;
 
     // The family's own spelling, whatever case it was asked for in.
     const std::string& familyName() const { return m_familyName; }

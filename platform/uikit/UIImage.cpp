@@ -1,16 +1,24 @@
 #include "platform/uikit/UIImage.h"
 
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
 
-#include <cairo.h>
-
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
+
+// The settings' pixel cap, as a count the decoder checks headers against.
+size_t maximumPixels()
+{
+    const double cap = Settings::shared().imageMaximumPixels;
+    return cap > 0 ? static_cast<size_t>(std::min(cap, 1e18)) : 0;
+}
 
 double usableScale(double scale)
 {
@@ -28,34 +36,28 @@ UIImage::UIImage(std::shared_ptr<::CGImage> image, double scale, std::string sou
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path, double scale)
 {
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    // PNGs without alpha load as RGB24; images are ARGB32 throughout.
-    if (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) {
-        cairo_surface_t* converted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
-            cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
-        cairo_t* cairo = cairo_create(converted);
-        cairo_set_source_surface(cairo, surface, 0, 0);
-        cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cairo);
-        cairo_destroy(cairo);
-        cairo_surface_destroy(surface);
-        surface = converted;
-    }
-    auto image = ::CGImage::create(surface);
-    cairo_surface_destroy(surface);
-    if (!image)
+    const double maximumBytes = Settings::shared().imageMaximumBytes;
+    std::string error;
+    auto data = RegularFile::contents(path, maximumBytes > 0 ? static_cast<size_t>(std::min(maximumBytes, 1e18)) : 0, error);
+    if (!data)
         return nullptr;
     auto url = NSURL::fileURLWithPath(path);
-    return std::shared_ptr<UIImage>(new UIImage(std::move(image), scale, url ? url->absoluteString() : std::string()));
+    return imageWithData(*data, scale, url ? url->absoluteString() : std::string());
 }
 
-std::shared_ptr<UIImage> UIImage::imageWithData(std::string_view data, double scale)
+std::shared_ptr<UIImage> UIImage::imageWithData(std::string_view data, double scale, std::string sourceURL)
 {
-    return imageWithCGImage(ImageDecoder::decode(data, kMaximumDecodedPixels), scale);
+    return imageWithCGImage(ImageDecoder::decode(data, maximumPixels()), scale, std::move(sourceURL));
+}
+
+std::shared_ptr<UIImage> UIImage::imageByPreparingForDisplay() const
+{
+    if (m_image->width() == 0 || m_image->height() == 0)
+        return nullptr;
+    auto copy = m_image->cropping(CGRectMake(0, 0, static_cast<double>(m_image->width()), static_cast<double>(m_image->height())));
+    if (!copy)
+        return nullptr;
+    return std::shared_ptr<UIImage>(new UIImage(std::move(copy), m_scale, m_sourceURL));
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithCGImage(std::shared_ptr<::CGImage> image, double scale, std::string sourceURL)

@@ -12,19 +12,21 @@
 // in points as layout sees it. Images may be shared and read from any thread.
 class UIImage {
 public:
-    // Null when the file is missing or is not a PNG. A scale that is not a
-    // positive finite number reads as 1.
+    // Null when the file is missing, is not a regular file, is not a PNG or
+    // JPEG, or is over the settings' image caps (imageMaximumBytes,
+    // imageMaximumPixels). A scale that is not a positive finite number reads
+    // as 1. Any thread.
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path, double scale = 1);
+    // Decoded from PNG or JPEG bytes (ImageDecoder). Null for other or damaged
+    // data and for images over the settings' pixel cap, which is checked
+    // against the header before any pixel is decoded. Any thread.
+    static std::shared_ptr<UIImage> imageWithData(std::string_view data, double scale = 1, std::string sourceURL = {});
     // The image of that name in the app's asset catalogue, a folder of PNGs
     // (Settings::assetCatalogPath()): "name@3x.png" at scale 3 on a 3x screen
     // (likewise 2x), else "name.png" at scale 1. Catalogue names are plain:
     // an empty name, one with a "/" or one that is "." or ".." finds nothing.
     // Null when nothing is found.
     static std::shared_ptr<UIImage> imageNamed(const std::string& name);
-    // Decoded from PNG or JPEG bytes (ImageDecoder). Null for other or damaged
-    // data and for images of more than kMaximumDecodedPixels pixels.
-    static constexpr size_t kMaximumDecodedPixels = size_t(4096) * 4096;
-    static std::shared_ptr<UIImage> imageWithData(std::string_view data, double scale = 1);
     // Null when `image` is null.
     static std::shared_ptr<UIImage> imageWithCGImage(std::shared_ptr<::CGImage> image, double scale, std::string sourceURL = {});
 
@@ -34,6 +36,10 @@ public:
     // The file URL the image was read from; empty for an image made in memory.
     const std::string& sourceURL() const { return m_sourceURL; }
     const std::shared_ptr<::CGImage>& CGImage() const { return m_image; }
+
+    // A copy whose pixels are decoded ahead of drawing; null for an image
+    // without pixels (no width or no height). Any thread.
+    std::shared_ptr<UIImage> imageByPreparingForDisplay() const;
 
     // Stretched into `rect` of the current image context; nothing without one.
     // Main thread.

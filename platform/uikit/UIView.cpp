@@ -114,6 +114,7 @@ void UIView::setFrame(CGRect frame)
     sizeDidChange(oldSize);
     if (!m_anchoringConstraints.empty())
         NSLayoutConstraint::referenceMoved(*this);
+    didAssignBounds();
 }
 
 CGRect UIView::bounds() const
@@ -131,6 +132,7 @@ void UIView::setBounds(CGRect bounds)
     sizeDidChange(oldSize);
     if (!m_anchoringConstraints.empty())
         NSLayoutConstraint::referenceMoved(*this);
+    didAssignBounds();
 }
 
 namespace {

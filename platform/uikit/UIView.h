@@ -67,6 +67,8 @@ public:
     void setFrame(CGRect frame);
     CGRect bounds() const;
     void setBounds(CGRect bounds);
+    // Runs after every setFrame() and setBounds(), even one that changes nothing.
+    virtual void didAssignBounds() { }
     CGPoint center() const;
     void setCenter(CGPoint center);
     CGAffineTransform transform() const;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -202,6 +203,9 @@ TEST_F(URLSessionTest, ThePolicyDecidesWhichURLsAreLoaded)
     };
     const auto hello = server.url("/hello");
     const auto file = writeFile("hello.txt", "hello");
+    const auto fifo = writeFile("fifo", "");
+    std::filesystem::remove(fifo.substr(7));
+    ASSERT_EQ(::mkfifo(fifo.substr(7).c_str(), 0600), 0);
     const Case cases[] = {
         { hello, kAnyHTTP, "" },
         { hello, kLoopbackHTTP, "" },
@@ -215,6 +219,10 @@ TEST_F(URLSessionTest, ThePolicyDecidesWhichURLsAreLoaded)
         { file, kAnyHTTP, "unsupported URL scheme \"file\"" },
         { "ftp://example.invalid/app.js", kLoopbackHTTP, "unsupported URL scheme \"ftp\"" },
         { "file:///nonexistent/vorn-file", kLoopbackHTTP, "No such file or directory" },
+        // Neither blocks its transfer: a FIFO with no writer, a directory.
+        { fifo, kLoopbackHTTP, fifo.substr(7) + " is not a regular file" },
+        { "file:///tmp", kLoopbackHTTP, "/tmp is not a regular file" },
+        { "file:///dev/zero", kLoopbackHTTP, "/dev/zero is not a regular file" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.url);
@@ -314,7 +322,8 @@ TEST_F(URLSessionTest, ABodyOverTheLimitFails)
         auto limited = request(testCase.url);
         limited.maximumBodySize = testCase.limit;
         const auto result = load(limited);
-        EXPECT_EQ(result.error, testCase.fits ? "" : "the response is larger than the limit of " + std::to_string(testCase.limit) + " bytes");
+        const std::string what = testCase.url.starts_with("file") ? "file" : "response";
+        EXPECT_EQ(result.error, testCase.fits ? "" : "the " + what + " is larger than the limit of " + std::to_string(testCase.limit) + " bytes");
         EXPECT_EQ(result.data.size(), testCase.fits ? testCase.limit : 0);
     }
 }

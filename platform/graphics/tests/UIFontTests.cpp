@@ -1,5 +1,6 @@
 #include "platform/graphics/UIFont.h"
 
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -89,4 +90,26 @@ TEST_F(UIFontTest, UnknownFamiliesAndUnusableSizesGiveNoFont)
         EXPECT_FALSE(UIFont::systemFontOfSize(size)) << size;
         EXPECT_FALSE(UIFont::fontWithName("DejaVu Sans", size)) << size;
     }
+}
+
+TEST_F(UIFontTest, TheRoundedDesignIsTheFamilyTheSystemNamesForIt)
+{
+    EXPECT_FALSE(UIFont::systemFontOfSize(20, UIFontWeightBlack, UIFontDescriptorSystemDesign::Rounded)) << "this machine offers none";
+    EXPECT_EQ(UIFont::systemFontOfSize(20, UIFontWeightBlack, UIFontDescriptorSystemDesign::Default), UIFont::systemFontOfSize(20, UIFontWeightBlack));
+
+    Settings::shared().roundedSystemFontFamily = "DejaVu Sans Mono";
+    auto rounded = UIFont::systemFontOfSize(20, UIFontWeightBlack, UIFontDescriptorSystemDesign::Rounded);
+    ASSERT_TRUE(rounded);
+    EXPECT_EQ(rounded->familyName(), "DejaVu Sans Mono");
+    EXPECT_EQ(rounded->weight(), UIFontWeightBlack);
+
+    auto resized = rounded->fontWithSize(17);
+    ASSERT_TRUE(resized);
+    EXPECT_EQ(resized->familyName(), "DejaVu Sans Mono");
+    EXPECT_EQ(resized->weight(), UIFontWeightBlack);
+    EXPECT_EQ(resized->pointSize(), 17);
+    EXPECT_FALSE(rounded->fontWithSize(0));
+
+    Settings::shared().roundedSystemFontFamily = "No Such Rounded";
+    EXPECT_FALSE(UIFont::systemFontOfSize(20, UIFontWeightBlack, UIFontDescriptorSystemDesign::Rounded));
 }

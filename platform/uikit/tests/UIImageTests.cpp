@@ -1,9 +1,11 @@
 #include "platform/uikit/UIImage.h"
 
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/TestEnvironment.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -93,4 +95,38 @@ TEST_F(UIImageTest, ImagesOfABitmapKeepItAlive)
     EXPECT_EQ(image->CGImage()->height(), 4u);
 
     EXPECT_FALSE(UIImage::imageWithCGImage(nullptr, 1));
+}
+
+TEST_F(UIImageTest, OnlyRegularFilesWithinTheCapsAreRead)
+{
+    const std::string fifo = (m_folder / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(UIImage::imageWithContentsOfFile(fifo)) << "refused without waiting for a writer";
+    EXPECT_FALSE(UIImage::imageWithContentsOfFile("/dev/zero"));
+    EXPECT_FALSE(UIImage::imageWithContentsOfFile(m_folder.string()));
+
+    const std::string path = writePNG("square.png", 40, 40);
+    Settings::shared().imageMaximumPixels = 40 * 40;
+    EXPECT_TRUE(UIImage::imageWithContentsOfFile(path));
+    Settings::shared().imageMaximumPixels = 40 * 40 - 1;
+    EXPECT_FALSE(UIImage::imageWithContentsOfFile(path)) << "judged by the header, before decoding";
+    Settings::shared().imageMaximumPixels = 40 * 40;
+    Settings::shared().imageMaximumBytes = static_cast<double>(std::filesystem::file_size(path)) - 1;
+    EXPECT_FALSE(UIImage::imageWithContentsOfFile(path));
+}
+
+TEST_F(UIImageTest, PreparingForDisplayCopiesThePixels)
+{
+    auto image = UIImage::imageWithContentsOfFile(writePNG("small.png", 6, 3), 3);
+    auto prepared = image->imageByPreparingForDisplay();
+    ASSERT_TRUE(prepared);
+    EXPECT_NE(prepared->CGImage(), image->CGImage());
+    EXPECT_EQ(prepared->size(), image->size());
+    EXPECT_EQ(prepared->scale(), 3);
+
+    cairo_surface_t* empty = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 10);
+    auto none = UIImage::imageWithCGImage(::CGImage::create(empty), 1);
+    cairo_surface_destroy(empty);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->imageByPreparingForDisplay()) << "no pixels to prepare";
 }

@@ -1,0 +1,219 @@
+#include "Vorn/ReactionEmitterScene.h"
+
+#include "Vorn/AttributedLabelNode.h"
+#include "Vorn/ReactionSweep.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/SystemRandomNumberGenerator.h"
+#include "platform/foundation/WeakBind.h"
+#include "platform/quartzcore/CADisplayLink.h"
+#include "platform/services/CMMotionManager.h"
+#include "platform/spritekit/SKAction.h"
+#include "platform/spritekit/SKPhysicsBody.h"
+#include "platform/spritekit/SKSpriteNode.h"
+#include "platform/spritekit/SKTexture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kTextFontSize = 20;
+constexpr double kBarHeight = 20;
+constexpr double kBarCentreX = -200;
+constexpr double kTextBodySide = 50;
+constexpr double kGyroUpdateInterval = 0.1;
+constexpr double kGravityY = -2;
+// 2^63: from here on a size no longer fits a 64-bit integer.
+constexpr float kLargestSize = 9.2233720368547758e18f;
+
+std::shared_ptr<UIFont> makeTextFont()
+{
+    if (auto font = UIFont::fontWithName("MuseoSans-900", kTextFontSize))
+        return font;
+    if (auto rounded = UIFont::systemFontOfSize(kTextFontSize, UIFontWeightRegular, UIFontDescriptorSystemDesign::Rounded))
+        return rounded;
+    return UIFont::systemFontOfSize(kTextFontSize);
+}
+
+double uniform(double low, double high)
+{
+    return SystemRandomNumberGenerator::shared().uniformDouble(low, high, SystemRandomNumberGenerator::Bounds::HalfOpen);
+}
+
+float uniformClosed(float low, float high)
+{
+    return SystemRandomNumberGenerator::shared().uniformFloat(low, high, SystemRandomNumberGenerator::Bounds::Closed);
+}
+
+float usableSize(float size)
+{
+    if (!std::isfinite(size) || size < 0 || size >= kLargestSize)
+        return 0;
+    return size;
+}
+
+} // namespace
+
+std::shared_ptr<ReactionEmitterScene> ReactionEmitterScene::sceneWithSize(CGSize size)
+{
+    return std::shared_ptr<ReactionEmitterScene>(new ReactionEmitterScene(size));
+}
+
+ReactionEmitterScene::ReactionEmitterScene(CGSize size)
+    : SKScene(size)
+    , m_textFont(makeTextFont())
+{
+}
+
+ReactionEmitterScene::~ReactionEmitterScene()
+{
+    if (m_sweep)
+        m_sweep->invalidate();
+}
+
+std::shared_ptr<ReactionEmitterScene> ReactionEmitterScene::self()
+{
+    return std::static_pointer_cast<ReactionEmitterScene>(shared_from_this());
+}
+
+void ReactionEmitterScene::didMoveToView(SKView&)
+{
+    setBackgroundColor(UIColor::clearColor());
+    physicsWorld().setSpeed(0.9999);
+    physicsWorld().setContactDelegate(std::weak_ptr<SKPhysicsContactDelegate>(self()));
+    physicsWorld().setGravity(CGVector { 0, kGravityY });
+    const CGRect bounds = frame();
+    addBar(CGRectGetMaxY(bounds) + kBarDistance, reactionsCategory);
+    addBar(-kBarDistance, std::nullopt);
+    if (m_sweep)
+        m_sweep->invalidate();
+    m_sweep = ReactionSweep::start(self(), reactionsCategory, -kBarDistance, CGRectGetMaxY(bounds) + kBarDistance);
+}
+
+void ReactionEmitterScene::addBar(double y, std::optional<uint32_t> collisionBitMask)
+{
+    const CGSize size = CGSizeMake(frame().size.width + kBarExtraWidth, kBarHeight);
+    auto bar = SKSpriteNode::spriteNodeWithColor(UIColor::blackColor(), size);
+    bar->setPosition(CGPointMake(kBarCentreX, y));
+    auto body = SKPhysicsBody::bodyWithRectangleOfSize(size);
+    body->setDynamic(false);
+    body->setCategoryBitMask(floorCategory);
+    body->setContactTestBitMask(reactionsCategory);
+    if (collisionBitMask)
+        body->setCollisionBitMask(*collisionBitMask);
+    bar->setPhysicsBody(std::move(body));
+    addChild(bar);
+}
+
+void ReactionEmitterScene::willMoveFromView(SKView&)
+{
+    if (m_motionManager)
+        m_motionManager->stopGyroUpdates();
+}
+
+void ReactionEmitterScene::didBeginContact(SKPhysicsContact& contact)
+{
+    handleContact(contact);
+}
+
+void ReactionEmitterScene::handleContact(SKPhysicsContact& contact)
+{
+    const auto& a = contact.bodyA();
+    const auto& b = contact.bodyB();
+    const auto isPair = [](uint32_t first, uint32_t second) { return first == reactionsCategory && second == floorCategory; };
+    if (!isPair(a->categoryBitMask(), b->categoryBitMask()) && !isPair(b->categoryBitMask(), a->categoryBitMask()))
+        return;
+    for (const auto& body : { a, b }) {
+        if (body->categoryBitMask() != reactionsCategory)
+            continue;
+        if (auto node = body->node())
+            node->removeFromParent();
+    }
+}
+
+void ReactionEmitterScene::startGyroIfNeeded()
+{
+    if (m_gyroInitialized)
+        return;
+    m_gyroInitialized = true;
+    m_motionManager = CMMotionManager::create();
+    if (!m_motionManager->isGyroAvailable())
+        return;
+    m_motionManager->setGyroUpdateInterval(kGyroUpdateInterval);
+    m_motionManager->startGyroUpdatesToQueue(DispatchQueue::main(), weakBind(self(), [](ReactionEmitterScene& scene, std::optional<CMGyroData> data, std::optional<std::string>) {
+        if (data)
+            scene.applyGyroData(data->rotationRate.y);
+    }));
+}
+
+void ReactionEmitterScene::applyGyroData(double rotationRateY)
+{
+    // A reading that is not a number would stick in the sum for good.
+    if (!std::isfinite(rotationRateY))
+        return;
+    m_currentGravity.dx = std::clamp(m_currentGravity.dx + rotationRateY, -1.0, 1.0);
+    physicsWorld().setGravity(m_currentGravity);
+}
+
+void ReactionEmitterScene::emitText(const std::string& text, int fontSize, UIColor color, float x, float y, float fadeAwayDuration)
+{
+    assertMainThread("ReactionEmitterScene::emitText");
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
+    auto label = AttributedLabelNode::create(size());
+    if (fadeAwayDuration != 0)
+        label->runAction(SKAction::fadeAlphaTo(0, fadeAwayDuration));
+
+    NSShadow shadow;
+    shadow.shadowBlurRadius = 8;
+    shadow.shadowColor = UIColor::colorWithWhite(0, 0.4);
+    shadow.shadowOffset = CGSizeMake(2, 0);
+    NSStringAttributes attributes;
+    attributes.foregroundColor = color;
+    attributes.font = m_textFont ? m_textFont->fontWithSize(fontSize) : nullptr;
+    attributes.shadow = shadow;
+    label->setAttributedString(NSAttributedString::create(text, std::move(attributes)));
+
+    const float top = static_cast<float>(CGRectGetMaxY(frame()));
+    label->setPosition(CGPointMake(x, top - y));
+    auto body = SKPhysicsBody::bodyWithRectangleOfSize(CGSizeMake(kTextBodySide, kTextBodySide));
+    body->setContactTestBitMask(floorCategory);
+    body->setCategoryBitMask(reactionsCategory);
+    body->setMass(1);
+    label->setPhysicsBody(body);
+    addChild(label);
+
+    const double dx = uniform(-60, 80) * uniform(0, 1.2);
+    const double dy = -(uniform(50, 100) * uniform(0, 1.2));
+    body->applyImpulse(CGVector { dx, dy });
+}
+
+void ReactionEmitterScene::emitImage(std::shared_ptr<UIImage> image, float x, float y, float size, float)
+{
+    assertMainThread("ReactionEmitterScene::emitImage");
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
+    startGyroIfNeeded();
+    size = usableSize(size);
+    auto sprite = SKSpriteNode::spriteNodeWithTexture(SKTexture::textureWithImage(std::move(image)));
+    const float top = static_cast<float>(CGRectGetMaxY(frame()));
+    sprite->setPosition(CGPointMake(x, top - y));
+    const double side = std::trunc(size);
+    sprite->setSize(CGSizeMake(side, side));
+
+    auto body = SKPhysicsBody::bodyWithCircleOfRadius(size * 0.5f);
+    body->setDynamic(true);
+    body->setMass(1);
+    body->setLinearDamping(4);
+    body->setAngularDamping(1);
+    body->setRestitution(0.1);
+    body->setFriction(1);
+    body->setCategoryBitMask(reactionsCategory);
+    body->setContactTestBitMask(floorCategory);
+    body->setCollisionBitMask(floorCategory);
+    body->setVelocity(CGVector { uniformClosed(-3, 3), -2 });
+    body->setAngularVelocity(static_cast<double>(uniformClosed(-0.3f, 0.3f)) * std::numbers::pi);
+    sprite->setPhysicsBody(std::move(body));
+    addChild(sprite);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/graphics/UIFont.h"
+#include "platform/spritekit/SKScene.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIImage.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CADisplayLink;
+class CMMotionManager;
+
+// The emitter's physics scene: text reactions drop from where they are
+// thrown, image reactions drift down spinning, and each is removed when it
+// touches one of the two bars beyond the top and bottom edges, or when it
+// has passed a bar's level beside it. From the first image reaction on, the
+// sideways part of gravity follows the gyroscope. Main thread only.
+class ReactionEmitterScene : public SKScene, public SKPhysicsContactDelegate {
+public:
+    static constexpr uint32_t floorCategory = 2;
+    static constexpr uint32_t reactionsCategory = 4;
+
+    static std::shared_ptr<ReactionEmitterScene> sceneWithSize(CGSize size);
+    ~ReactionEmitterScene() override;
+
+    bool gyroInitialized() const { return m_gyroInitialized; }
+    const std::shared_ptr<CMMotionManager>& motionManager() const { return m_motionManager; }
+    CGVector currentGravity() const { return m_currentGravity; }
+    // "MuseoSans-900" at 20 points, else the rounded system font, else the system font.
+    const std::shared_ptr<UIFont>& textFont() const { return m_textFont; }
+
+    virtual void startGyroIfNeeded();
+    virtual void handleContact(SKPhysicsContact& contact);
+    // A point that is not finite adds nothing.
+    virtual void emitText(const std::string& text, int fontSize, UIColor color, float x, float y, float fadeAwayDuration);
+    // A point that is not finite adds nothing; a size that is negative, not
+    // finite or beyond a 64-bit integer is taken as 0. `duration` is unused.
+    virtual void emitImage(std::shared_ptr<UIImage> image, float x, float y, float size, float duration);
+
+    void didMoveToView(SKView& view) override;
+    void willMoveFromView(SKView& view) override;
+    void didBeginContact(SKPhysicsContact& contact) override;
+
+    // Where the bars lie: beyond the edges, centred on x = -200.
+    static constexpr double kBarDistance = 100;
+    static constexpr double kBarExtraWidth = 10000;
+
+protected:
+    explicit ReactionEmitterScene(CGSize size);
+
+private:
+    std::shared_ptr<ReactionEmitterScene> self();
+    void addBar(double y, std::optional<uint32_t> collisionBitMask);
+    void applyGyroData(double rotationRateY);
+
+    bool m_gyroInitialized = false;
+    std::shared_ptr<CMMotionManager> m_motionManager;
+    CGVector m_currentGravity { 0, -2 };
+    const std::shared_ptr<UIFont> m_textFont;
+    std::shared_ptr<CADisplayLink> m_sweep;
+};

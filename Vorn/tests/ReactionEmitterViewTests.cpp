@@ -1,0 +1,344 @@
+#include "Vorn/AttributedLabelNode.h"
+#include "Vorn/ReactionEmitterScene.h"
+#include "Vorn/ReactionEmitterView.h"
+#include "Vorn/ReactionEmitterViewManager.h"
+
+#include "Vorn/tests/RootScreenFixture.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/SystemRandomNumberGenerator.h"
+#include "platform/services/CMMotionManager.h"
+#include "platform/spritekit/SKPhysicsBody.h"
+#include "platform/spritekit/SKTexture.h"
+
+#include <cairo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// A 390 x 844 emitter over the whole key window; JavaScript calls the
+// manager's methods as `emitter.<method>(tag, ...)`.
+class ReactionEmitterViewTest : public RootScreenFixture {
+protected:
+    void SetUp() override
+    {
+        RootScreenFixture::SetUp();
+        SystemRandomNumberGenerator::shared().seed(11);
+        window->makeKeyAndVisible();
+        m_folder = std::filesystem::temp_directory_path() / ("vorn-emitter-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_folder);
+        picture = writePNG("flake.png", 12, 12);
+        run("globalThis.root = " + std::to_string(rootTag) + R"(;
+            globalThis.emitter = host.modules.ReactionEmitterViewManager;
+            globalThis.tag = host.views.create("ReactionEmitterView", {});
+            host.views.insertChild(root, tag, 0);
+            host.views.setFrame(tag, 0, 0, 390, 844);
+        )");
+        view = std::dynamic_pointer_cast<ReactionEmitterView>(bridge->uiManager()->viewForReactTag(static_cast<int>(run("tag").asNumber())));
+        ASSERT_TRUE(view);
+    }
+
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    std::string writePNG(const std::string& name, int width, int height)
+    {
+        const std::string path = (m_folder / name).string();
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_surface_write_to_png(surface, path.c_str());
+        cairo_surface_destroy(surface);
+        return path;
+    }
+
+    std::shared_ptr<ReactionEmitterScene> scene() const { return std::dynamic_pointer_cast<ReactionEmitterScene>(view->scene()); }
+
+    // The scene's reactions: its children with the reactions' category.
+    std::vector<std::shared_ptr<SKSpriteNode>> reactions() const
+    {
+        std::vector<std::shared_ptr<SKSpriteNode>> found;
+        for (const auto& child : scene()->children()) {
+            if (child->physicsBody() && child->physicsBody()->categoryBitMask() == ReactionEmitterScene::reactionsCategory)
+                found.push_back(std::dynamic_pointer_cast<SKSpriteNode>(child));
+        }
+        return found;
+    }
+
+    std::shared_ptr<AttributedLabelNode> emitText(const std::string& arguments)
+    {
+        run("emitter.emitTextReactionFrom(tag, " + arguments + ")");
+        auto all = reactions();
+        return all.empty() ? nullptr : std::dynamic_pointer_cast<AttributedLabelNode>(all.back());
+    }
+
+    void snowflake(const std::string& source, const std::string& rest = "195, 400, 30.7, 5")
+    {
+        run("emitter.emitSnowflakeFrom(tag, " + source + ", " + rest + ")");
+    }
+
+    static double radius(const SKPhysicsBody& body) { return std::sqrt(body.area() / std::numbers::pi) * SKPhysicsWorld::kPointsPerMeter; }
+
+    std::shared_ptr<ReactionEmitterView> view;
+    std::string picture;
+    std::filesystem::path m_folder;
+};
+
+} // namespace
+
+TEST_F(ReactionEmitterViewTest, ATextReactionFallsAtFullOpacityAndGoesAtTheLowerBar)
+{
+    auto label = emitText("'Hi!', 0, 0, 17.9, 0xffff0000, 0");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->position(), CGPointMake(0, 844)) << "centred on the top edge";
+    EXPECT_EQ(label->unscaledSize(), CGSizeMake(390, 844)) << "the label covers the scene";
+    ASSERT_TRUE(label->attributedString());
+    EXPECT_EQ(label->attributedString()->attributes().font->pointSize(), 17) << "the fraction is dropped";
+    EXPECT_EQ(label->attributedString()->attributes().font->familyName(), UIFont::kSystemFamilyName) << "no MuseoSans, no rounded design";
+    EXPECT_EQ(label->attributedString()->attributes().shadow->shadowBlurRadius, 8);
+    EXPECT_EQ(label->physicsBody()->area() * std::pow(SKPhysicsWorld::kPointsPerMeter, 2), 2500);
+
+    // The text starts at the label's centre line, which is the view's left edge.
+    auto image = label->texture()->image()->CGImage();
+    const size_t middle = image->width() / 2, row = image->height() / 2;
+    bool inked = false;
+    for (size_t x = middle; x < middle + 30 && !inked; ++x)
+        inked = image->colorAt(x, row).red > 0.9 && image->colorAt(x, row).alpha > 0.9;
+    EXPECT_TRUE(inked) << "red text right of the centre line";
+    EXPECT_EQ(image->colorAt(middle - 3 * 20, row).alpha, 0) << "nothing left of it, bar the shadow's blur";
+
+    std::weak_ptr<SKNode> weak = label;
+    label.reset();
+    double lowest = 844;
+    for (int frame = 0; frame < 180 && weak.lock(); ++frame) {
+        auto node = weak.lock();
+        EXPECT_EQ(node->alpha(), 1);
+        EXPECT_LE(node->position().y, lowest) << "falls";
+        lowest = node->position().y;
+        node.reset();
+        env.advance(1.0 / 60);
+    }
+    EXPECT_TRUE(weak.expired()) << "removed at the lower bar";
+    EXPECT_GT(lowest, -100 - 35) << "by touching the bar, not by passing it";
+}
+
+TEST_F(ReactionEmitterViewTest, AFadingTextReactionFadesOverItsDurationAndKeepsFalling)
+{
+    auto label = emitText("'Bye', 100, 0, 20, 0xff00ff00, 2");
+    ASSERT_TRUE(label);
+    // Taken gently from here, so the fall outlasts the fade.
+    label->physicsBody()->setVelocity(CGVector { 0, 0 });
+    env.advance(1.0);
+    EXPECT_NEAR(label->alpha(), 0.5, 0.02);
+    const double y = label->position().y;
+    EXPECT_LT(y, 844);
+    env.advance(1.0);
+    EXPECT_EQ(label->alpha(), 0);
+    EXPECT_TRUE(label->parent()) << "still in the scene";
+    EXPECT_LT(label->position().y, y) << "still falling";
+    env.advance(2.0);
+    EXPECT_FALSE(label->parent());
+}
+
+TEST_F(ReactionEmitterViewTest, ImageReactionsDriftDownAndSpinWithinTheirRanges)
+{
+    for (int i = 0; i < 40; ++i)
+        snowflake("'" + picture + "'");
+    auto flakes = reactions();
+    ASSERT_EQ(flakes.size(), 40u);
+    EXPECT_EQ(view->scene()->physicsWorld().gravity().dx, 0);
+    double largestSpin = 0, largestDrift = 0;
+    for (const auto& flake : flakes) {
+        EXPECT_EQ(flake->position(), CGPointMake(195, 444));
+        EXPECT_EQ(flake->size(), CGSizeMake(30, 30));
+        EXPECT_NEAR(radius(*flake->physicsBody()), 15.35, 1e-4);
+        EXPECT_EQ(flake->physicsBody()->collisionBitMask(), ReactionEmitterScene::floorCategory);
+        const CGVector velocity = flake->physicsBody()->velocity();
+        EXPECT_LE(std::fabs(velocity.dx), 3);
+        EXPECT_NEAR(velocity.dy, -2, 1e-6);
+        const double spin = flake->physicsBody()->angularVelocity();
+        EXPECT_LE(std::fabs(spin), 0.3 * std::numbers::pi + 1e-6);
+        largestSpin = std::max(largestSpin, std::fabs(spin));
+        largestDrift = std::max(largestDrift, std::fabs(velocity.dx));
+    }
+    EXPECT_GT(largestSpin, 0.5) << "the draws vary";
+    EXPECT_GT(largestDrift, 1.5);
+    EXPECT_EQ(module<ReactionEmitterViewManager>("ReactionEmitterViewManager")->imageCache().count(), 1u);
+    EXPECT_EQ(flakes[0]->texture()->image(), flakes[39]->texture()->image()) << "the cached image, converted once";
+
+    env.advance(2.0);
+    for (const auto& flake : reactions())
+        EXPECT_LT(flake->position().y, 444) << "drifting down";
+}
+
+TEST_F(ReactionEmitterViewTest, GravityFollowsTheGyroscopeFromTheFirstImageOn)
+{
+    auto first = scene();
+    CMSimulatedDevice::shared().setRotationRate({ 0, 0.3, 0 });
+    emitText("'no gyro yet', 10, 10, 20, 0xff000000, 0");
+    env.advance(0.5);
+    EXPECT_FALSE(first->gyroInitialized());
+    EXPECT_EQ(first->physicsWorld().gravity().dx, 0);
+    EXPECT_EQ(first->physicsWorld().gravity().dy, -2);
+
+    snowflake("'" + picture + "'");
+    EXPECT_TRUE(first->gyroInitialized());
+    env.advance(0.1);
+    EXPECT_NEAR(first->currentGravity().dx, 0.3, 1e-9);
+    env.advance(0.5);
+    EXPECT_EQ(first->currentGravity().dx, 1) << "clamped";
+    EXPECT_EQ(first->physicsWorld().gravity().dx, 1);
+    EXPECT_EQ(first->physicsWorld().gravity().dy, -2);
+    CMSimulatedDevice::shared().setRotationRate({ 0, -50, 0 });
+    env.advance(0.1);
+    EXPECT_EQ(first->physicsWorld().gravity().dx, -1);
+    CMSimulatedDevice::shared().setRotationRate({ 0, std::nan(""), 0 });
+    env.advance(0.3);
+    EXPECT_EQ(first->physicsWorld().gravity().dx, -1) << "a reading that is no number changes nothing";
+
+    // Leaving the view ends the updates; the new scene starts without them.
+    auto motion = first->motionManager();
+    run("host.views.setFrame(tag, 0, 0, 390, 844)");
+    EXPECT_FALSE(motion->isGyroActive());
+    EXPECT_FALSE(scene()->gyroInitialized());
+
+    Settings::shared().hasGyroscope = false;
+    snowflake("'" + picture + "'");
+    env.advance(0.5);
+    EXPECT_TRUE(scene()->gyroInitialized());
+    EXPECT_TRUE(scene()->motionManager());
+    EXPECT_EQ(scene()->physicsWorld().gravity().dx, 0) << "no gyroscope";
+}
+
+TEST_F(ReactionEmitterViewTest, ANewBoundsAssignmentReplacesTheSceneAndItsReactions)
+{
+    snowflake("'" + picture + "'");
+    emitText("'x', 10, 10, 20, 0xff000000, 0");
+    std::weak_ptr<ReactionEmitterScene> first = scene();
+    EXPECT_EQ(reactions().size(), 2u);
+    EXPECT_TRUE(view->allowsTransparency());
+    EXPECT_EQ(scene()->backgroundColor(), UIColor::clearColor());
+    EXPECT_EQ(scene()->physicsWorld().speed(), 0.9999);
+
+    run("host.views.setFrame(tag, 0, 0, 390, 844)");
+    EXPECT_TRUE(first.expired()) << "the old scene goes with its reactions";
+    EXPECT_EQ(reactions().size(), 0u);
+    EXPECT_EQ(scene()->size(), CGSizeMake(390, 844));
+    EXPECT_EQ(scene()->children().size(), 2u) << "the two bars";
+}
+
+TEST_F(ReactionEmitterViewTest, ReactionsThatMissTheBarsGoOnceTheyPassTheirLevel)
+{
+    // The bars reach from -5395 to 4995; these fall beside them or start
+    // beyond them.
+    emitText("'wide', 100000, 400, 20, 0xff000000, 0");
+    snowflake("'" + picture + "'", "-20000, 400, 30, 0");
+    snowflake("'" + picture + "'", "195, -5000, 30, 0");
+    snowflake("'" + picture + "'", "195, 5000, 30, 0");
+    EXPECT_EQ(reactions().size(), 4u);
+    env.advance(1.0 / 60);
+    EXPECT_EQ(reactions().size(), 2u) << "the two beyond a bar's level go at the next frame";
+    env.advance(30.0);
+    EXPECT_EQ(reactions().size(), 0u);
+}
+
+TEST_F(ReactionEmitterViewTest, SizesThatAreNoUsableNumberGiveAnEmptySprite)
+{
+    for (const char* size : { "-30", "NaN", "Infinity", "-Infinity", "1e19", "1e300" }) {
+        SCOPED_TRACE(size);
+        snowflake("'" + picture + "'", std::string("195, 400, ") + size + ", 0");
+        auto flake = reactions().back();
+        EXPECT_EQ(flake->size(), CGSizeMake(0, 0));
+        EXPECT_LE(radius(*flake->physicsBody()), 0.5) << "the smallest body there is";
+    }
+    snowflake("'" + picture + "'", "195, 400, 9e18, 0");
+    EXPECT_EQ(reactions().back()->size().width, static_cast<double>(9e18f)) << "within 64 bits, kept";
+}
+
+TEST_F(ReactionEmitterViewTest, TheImageCacheIsBoundedAndKeysDictionariesBySortedKeys)
+{
+    auto manager = module<ReactionEmitterViewManager>("ReactionEmitterViewManager");
+    snowflake("{ uri: '" + picture + "', scale: 2 }");
+    snowflake("{ scale: 2, uri: '" + picture + "' }");
+    EXPECT_EQ(manager->imageCache().count(), 1u) << "one key whatever the order";
+    EXPECT_EQ(reactions().back()->texture()->image()->scale(), 2);
+    snowflake("'" + picture + "'");
+    EXPECT_EQ(manager->imageCache().count(), 2u);
+
+    for (size_t i = 0; i < ReactionEmitterViewManager::kImageCacheCountLimit + 5; ++i)
+        snowflake("'" + writePNG("p" + std::to_string(i) + ".png", 4, 4) + "'");
+    EXPECT_EQ(manager->imageCache().count(), ReactionEmitterViewManager::kImageCacheCountLimit);
+    EXPECT_FALSE(manager->imageCache().objectForKey(ReactionEmitterViewManager::imageCacheKey(Value(picture))));
+}
+
+TEST_F(ReactionEmitterViewTest, BadInputFromJavaScriptIsSilentOrAClearError)
+{
+    const std::string fifo = (m_folder / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    run("globalThis.plain = host.views.create('View', {}); host.views.insertChild(root, plain, 1);");
+    const std::string silent[] = {
+        "emitter.emitReactionFrom(tag, 'https://example.invalid/a.png?count=5', 1, 2, 3)",
+        "emitter.emitTextReactionFrom(99999, 'x', 1, 2, 20, 0xff000000, 0)",
+        "emitter.emitTextReactionFrom(plain, 'x', 1, 2, 20, 0xff000000, 0)",
+        "emitter.emitTextReactionFrom(tag + 0.5, 'x', 1, 2, 20, 0xff000000, 0)",
+        "emitter.emitTextReactionFrom(NaN, 'x', 1, 2, 20, 0xff000000, 0)",
+        "emitter.emitTextReactionFrom(tag, 'x', NaN, 2, 20, 0xff000000, 0)",
+        "emitter.emitTextReactionFrom(tag, 'x', 1, Infinity, 20, 0xff000000, 0)",
+        "emitter.emitTextReactionFrom(tag, 'x', 1, 1e300, 20, 0xff000000, 0)",
+        "emitter.emitTextReactionFrom(tag, 'x', 1, 2, 20, NaN, 0)",
+        "emitter.emitTextReactionFrom(tag, 'x', 1, 2, 20, 0.5, 0)",
+        "emitter.emitTextReactionFrom(tag, 'x', 1, 2, 20, 2 ** 40, 0)",
+        "emitter.emitSnowflakeFrom(tag, '', 1, 2, 30, 0)",
+        "emitter.emitSnowflakeFrom(tag, '/nonexistent.png', 1, 2, 30, 0)",
+        "emitter.emitSnowflakeFrom(tag, '/dev/zero', 1, 2, 30, 0)",
+        "emitter.emitSnowflakeFrom(tag, 'file:///dev/urandom', 1, 2, 30, 0)",
+        "emitter.emitSnowflakeFrom(tag, 'https://example.invalid/a.png', 1, 2, 30, 0)",
+        "emitter.emitSnowflakeFrom(tag, {}, 1, 2, 30, 0)",
+        "emitter.emitSnowflakeFrom(tag, 42, 1, 2, 30, 0)",
+        "emitter.emitSnowflakeFrom(tag, null, 1, 2, 30, 0)",
+        "emitter.emitSnowflakeFrom(tag, '" + fifo + "', 1, 2, 30, 0)",
+    };
+    for (const auto& call : silent) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(run("attempt(() => " + std::string(call) + ")").asString(), "no error");
+        EXPECT_EQ(reactions().size(), 0u);
+    }
+    EXPECT_EQ(module<ReactionEmitterViewManager>("ReactionEmitterViewManager")->imageCache().count(), 0u) << "failures are not cached";
+
+    const char* refused[] = {
+        "emitter.emitTextReactionFrom(tag, 'x', '1', 2, 20, 0xff000000, 0)",
+        "emitter.emitTextReactionFrom(tag, 42, 1, 2, 20, 0xff000000, 0)",
+        "emitter.emitTextReactionFrom(tag, 'x', 1, 2, 20, 'red', 0)",
+        "emitter.emitSnowflakeFrom('tag', '/a.png', 1, 2, 30, 0)",
+        "emitter.emitReactionFrom(tag, 'u', 1, 2)",
+    };
+    for (const auto& call : refused) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(run("attempt(() => " + std::string(call) + ")").asString(), "no error");
+    }
+
+    // Odd but usable values still throw a reaction.
+    const char* usable[] = {
+        "emitter.emitTextReactionFrom(tag, '', 1, 2, 20, 0xff000000, 0)",
+        "emitter.emitTextReactionFrom(tag, '\\u{1F525}', 1, 2, 1e12, 0xff000000, -1)",
+        "emitter.emitTextReactionFrom(tag, 'x', 1, 2, NaN, 0xff000000, NaN)",
+        "emitter.emitTextReactionFrom(tag, 'x', 1, 2, -5, -16777216, Infinity)",
+    };
+    size_t expected = 0;
+    for (const auto& call : usable) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(run("attempt(() => " + std::string(call) + ")").asString(), "no error");
+        EXPECT_EQ(reactions().size(), ++expected);
+    }
+    env.advance(1.0);
+}
+
+TEST_F(ReactionEmitterViewTest, TheTextFontFallsBackToTheRoundedSystemFont)
+{
+    Settings::shared().roundedSystemFontFamily = "DejaVu Sans Mono";
+    run("host.views.setFrame(tag, 0, 0, 390, 844)");
+    EXPECT_EQ(scene()->textFont()->familyName(), "DejaVu Sans Mono");
+    EXPECT_EQ(scene()->textFont()->pointSize(), 20);
+}

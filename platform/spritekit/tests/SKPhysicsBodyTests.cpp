@@ -1,0 +1,252 @@
+#include "platform/spritekit/SKPhysicsBody.h"
+#include "platform/spritekit/SKPhysicsWorld.h"
+#include "platform/spritekit/SKScene.h"
+#include "platform/spritekit/SKSpriteNode.h"
+
+#include "platform/foundation/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+// A scene stepped by hand, frame by frame, as its view would.
+struct World {
+    std::shared_ptr<SKScene> scene = SKScene::sceneWithSize({ 400, 400 });
+    double time = 0;
+
+    void run(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            scene->processFrame(time += kFrame);
+    }
+
+    std::shared_ptr<SKSpriteNode> add(std::shared_ptr<SKPhysicsBody> body, CGPoint position)
+    {
+        auto sprite = SKSpriteNode::spriteNodeWithColor(UIColor::blackColor(), { 10, 10 });
+        sprite->setPosition(position);
+        sprite->setPhysicsBody(std::move(body));
+        scene->addChild(sprite);
+        return sprite;
+    }
+};
+
+struct Masks {
+    uint32_t category, collision, contactTest;
+};
+
+// A floor is wide and static; other boxes are small, dynamic and do not bounce.
+enum class Kind { Box, Floor };
+std::shared_ptr<SKPhysicsBody> box(Masks masks, Kind kind = Kind::Box)
+{
+    const bool floor = kind == Kind::Floor;
+    auto body = SKPhysicsBody::bodyWithRectangleOfSize({ floor ? 300.0 : 20.0, 20 });
+    body->setCategoryBitMask(masks.category);
+    body->setCollisionBitMask(masks.collision);
+    body->setContactTestBitMask(masks.contactTest);
+    body->setDynamic(!floor);
+    body->setRestitution(0);
+    return body;
+}
+
+class ContactLog : public SKPhysicsContactDelegate {
+public:
+    void didBeginContact(SKPhysicsContact& contact) override
+    {
+        contacts.push_back({ contact.bodyA()->node(), contact.bodyB()->node() });
+        if (onContact)
+            onContact(contact);
+    }
+    std::vector<std::pair<std::shared_ptr<SKNode>, std::shared_ptr<SKNode>>> contacts;
+    std::function<void(SKPhysicsContact&)> onContact;
+};
+
+} // namespace
+
+TEST(SKPhysicsBody, DefaultsAreSpriteKits)
+{
+    TestEnvironment env;
+    auto body = SKPhysicsBody::bodyWithCircleOfRadius(15);
+    EXPECT_TRUE(body->isDynamic());
+    EXPECT_EQ(body->categoryBitMask(), 0xFFFFFFFFu);
+    EXPECT_EQ(body->collisionBitMask(), 0xFFFFFFFFu);
+    EXPECT_EQ(body->contactTestBitMask(), 0u);
+    EXPECT_TRUE(body->allowsRotation());
+    // Density 1 over a radius of 0.1 m.
+    EXPECT_NEAR(body->mass(), M_PI * 0.01, 1e-12);
+    body->setMass(2);
+    EXPECT_NEAR(body->mass(), 2, 1e-12);
+    EXPECT_FALSE(body->node());
+}
+
+TEST(SKPhysicsBody, UnitsArePointsAtOneHundredFiftyToTheMetre)
+{
+    TestEnvironment env;
+    World world;
+    world.scene->physicsWorld().setGravity({ 0, -2 });
+    auto body = SKPhysicsBody::bodyWithCircleOfRadius(15);
+    body->setLinearDamping(0);
+    body->setMass(1);
+    auto sprite = world.add(body, { 200, 300 });
+    EXPECT_EQ(body->node(), sprite);
+
+    // An impulse of 1 N·s on 1 kg: 1 m/s, 150 points a second.
+    body->applyImpulse({ 1, 0 });
+    EXPECT_NEAR(body->velocity().dx, 150, 1e-3);
+
+    world.run(60);
+    // A second of 2 m/s² downwards: 300 points a second, and about 150 points fallen.
+    EXPECT_NEAR(body->velocity().dy, -300, 0.5);
+    EXPECT_NEAR(sprite->position().y, 300 - 150, 3);
+    EXPECT_NEAR(sprite->position().x, 200 + 150, 0.5);
+
+    // Speed slows simulated time.
+    world.scene->physicsWorld().setSpeed(0.5);
+    world.run(60);
+    EXPECT_NEAR(body->velocity().dy, -450, 0.5);
+}
+
+TEST(SKPhysicsBody, NodesDriveBodiesAndBodiesKeepTheirVelocityOutOfTheWorld)
+{
+    TestEnvironment env;
+    World world;
+    world.scene->physicsWorld().setGravity({ 0, 0 });
+    auto body = SKPhysicsBody::bodyWithRectangleOfSize({ 10, 10 });
+    body->setLinearDamping(0);
+    body->setAngularDamping(0);
+    body->setVelocity({ 60, 0 });
+    body->setAngularVelocity(1);
+    auto sprite = world.add(body, { 0, 0 });
+    world.run(30);
+    EXPECT_NEAR(sprite->position().x, 30, 0.01);
+    EXPECT_NEAR(sprite->zRotation(), 0.5, 1e-4);
+
+    sprite->setPosition({ 100, 100 });
+    world.run(30);
+    EXPECT_NEAR(sprite->position().x, 130, 0.01);
+
+    sprite->removeFromParent();
+    EXPECT_NEAR(body->velocity().dx, 60, 1e-3);
+    world.run(30);
+    EXPECT_NEAR(sprite->position().x, 130, 0.01);
+    world.scene->addChild(sprite);
+    world.run(30);
+    EXPECT_NEAR(sprite->position().x, 160, 0.01);
+}
+
+TEST(SKPhysicsBody, MasksDecideWhoIsPushedAndWhatIsReported)
+{
+    struct Case {
+        const char* what;
+        Masks falling;
+        Masks floor;
+        bool stopped; // the falling box rests on the floor
+        bool reported;
+    };
+    const Case cases[] = {
+        { "defaults", { 0xFFFFFFFF, 0xFFFFFFFF, 0 }, { 0xFFFFFFFF, 0xFFFFFFFF, 0 }, true, false },
+        { "the floor tests for contact", { 4, 0xFFFFFFFF, 0 }, { 2, 0xFFFFFFFF, 4 }, true, true },
+        { "the box tests for contact", { 4, 0xFFFFFFFF, 2 }, { 2, 0xFFFFFFFF, 0 }, true, true },
+        { "the box's collision mask leaves out the floor", { 4, 1, 0 }, { 2, 0xFFFFFFFF, 0 }, false, false },
+        { "contact without collision", { 4, 1, 2 }, { 2, 0xFFFFFFFF, 4 }, false, true },
+        // A static floor is never pushed: its own collision mask does not matter.
+        { "the floor's collision mask leaves out the box", { 4, 2, 2 }, { 2, 0, 0 }, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnvironment env;
+        World world;
+        auto log = std::make_shared<ContactLog>();
+        world.scene->physicsWorld().setContactDelegate(log);
+        auto floor = world.add(box(c.floor, Kind::Floor), { 200, 100 });
+        auto falling = world.add(box(c.falling), { 200, 150 });
+        world.run(120);
+        EXPECT_EQ(falling->position().y > 100, c.stopped) << falling->position().y;
+        EXPECT_EQ(log->contacts.size(), c.reported ? 1u : 0u);
+    }
+}
+
+TEST(SKPhysicsBody, ContactsComeAfterTheStepAndMayRemoveNodes)
+{
+    TestEnvironment env;
+    World world;
+    auto log = std::make_shared<ContactLog>();
+    world.scene->physicsWorld().setContactDelegate(log);
+    world.add(box({ 2, 0xFFFFFFFF, 4 }, Kind::Floor), { 200, 100 });
+    std::vector<std::weak_ptr<SKNode>> fallen;
+    // Two boxes that reach the floor in the same step.
+    for (double x : { 170.0, 230.0 })
+        fallen.push_back(world.add(box({ 4, 0xFFFFFFFF, 2 }), { x, 130 }));
+    log->onContact = [&](SKPhysicsContact& contact) {
+        // Removed inside the callback; the repeat on the same node is harmless.
+        for (int i = 0; i < 2; ++i) {
+            for (const auto& body : { contact.bodyA(), contact.bodyB() }) {
+                if (body->categoryBitMask() == 4)
+                    if (auto node = body->node())
+                        node->removeFromParent();
+            }
+        }
+    };
+    world.run(60);
+    EXPECT_EQ(log->contacts.size(), 2u);
+    EXPECT_EQ(world.scene->children().size(), 1u);
+    log->contacts.clear();
+    EXPECT_TRUE(fallen[0].expired());
+    EXPECT_TRUE(fallen[1].expired());
+
+    // The delegate is held weakly.
+    std::weak_ptr<ContactLog> weakLog = log;
+    log.reset();
+    EXPECT_TRUE(weakLog.expired());
+    world.add(box({ 4, 0xFFFFFFFF, 2 }), { 200, 130 });
+    world.run(60);
+}
+
+TEST(SKPhysicsBody, UnusableNumbersNeverReachBox2D)
+{
+    TestEnvironment env;
+    World world;
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    auto rectangle = SKPhysicsBody::bodyWithRectangleOfSize({ nan, -5 });
+    auto circle = SKPhysicsBody::bodyWithCircleOfRadius(-inf);
+    auto huge = SKPhysicsBody::bodyWithCircleOfRadius(1e300);
+    // Clamped to the smallest shapes: 1 point sides, 0.5 point radius.
+    EXPECT_NEAR(rectangle->area(), 1.0 / (150 * 150), 1e-12);
+    EXPECT_NEAR(circle->area(), M_PI * 0.25 / (150 * 150), 1e-12);
+    for (const auto& body : { rectangle, circle, huge }) {
+        body->setMass(nan);
+        body->setLinearDamping(-1);
+        body->setVelocity({ inf, 0 });
+        body->applyImpulse({ nan, 1 });
+        body->setAngularVelocity(inf);
+        EXPECT_EQ(body->velocity().dx, 0);
+        auto node = world.add(body, { nan, inf });
+        node->setPosition({ 1e300, 0 });
+        node->setZRotation(nan);
+    }
+    world.scene->physicsWorld().setGravity({ nan, 0 });
+    world.scene->physicsWorld().setSpeed(-1);
+    EXPECT_EQ(world.scene->physicsWorld().gravity().dy, -9.8);
+    EXPECT_EQ(world.scene->physicsWorld().speed(), 1);
+    world.run(10);
+    EXPECT_LT(rectangle->velocity().dy, 0);
+}
+
+TEST(SKPhysicsBody, BodiesOutliveTheirScene)
+{
+    TestEnvironment env;
+    auto world = std::make_unique<World>();
+    auto body = SKPhysicsBody::bodyWithCircleOfRadius(5);
+    auto sprite = world->add(body, { 10, 10 });
+    world->run(5);
+    world.reset();
+    EXPECT_LT(body->velocity().dy, 0);
+    sprite->setPosition({ 0, 0 });
+    body->applyImpulse({ 0, 1 });
+}
