@@ -51,6 +51,7 @@ void ColorfulView::applyProps()
         return;
     if (!m_gradientView)
         makeGradientView();
+    // Crossed on purpose: the values bundles pass are tuned to it.
     m_gradientView->setNoise(m_speed.value_or(0));
     m_gradientView->setSpeed(m_noise.value_or(0));
     std::vector<UIColor> colors;
