@@ -68,7 +68,9 @@ function showScreen(rootTag, utils) {
   var screen = place(rootTag, "View", { backgroundColor: "#f4f1ea" }, 0, 0, 390, 844);
   place(screen, "FluidGradientReactView", { blobs: ["#f472b6", "#818cf8", "#34d399"],
     highlights: ["#fde68a", "#ffffff"] }, 0, 40, 390, 84);
-  place(screen, "Text", { text: "Vorn", fontSize: 34, color: "#1f2937" }, 24, 60, 342, 44);
+  // The title can be pinched to a temporary zoom.
+  var title = place(screen, "PinchZoomView", {}, 24, 60, 342, 44);
+  place(title, "Text", { text: "Vorn", fontSize: 34, color: "#1f2937" }, 0, 0, 342, 44);
 
   var card = place(screen, "View", { backgroundColor: "#3b82f6", borderRadius: 16 }, 45, 140, 300, 180);
   place(card, "Text", { text: "This card pours away", fontSize: 20, color: "white", textAlign: "center" }, 0, 74, 300, 32);

@@ -175,3 +175,189 @@ void UITapGestureRecognizer::touchesCancelled(const std::vector<UITouch>&)
 {
     setState(UIGestureRecognizerState::Failed);
 }
+
+namespace {
+
+bool isUnderWay(UIGestureRecognizerState state)
+{
+    return state == UIGestureRecognizerState::Began || state == UIGestureRecognizerState::Changed;
+}
+
+} // namespace
+
+std::shared_ptr<UIPinchGestureRecognizer> UIPinchGestureRecognizer::create()
+{
+    assertMainThread("UIPinchGestureRecognizer::create");
+    return std::shared_ptr<UIPinchGestureRecognizer>(new UIPinchGestureRecognizer);
+}
+
+bool UIPinchGestureRecognizer::isPinchFinger(const UITouch& touch) const
+{
+    const auto& down = touches();
+    for (size_t i = 0; i < std::min<size_t>(down.size(), 2); ++i) {
+        if (down[i].identifier == touch.identifier)
+            return true;
+    }
+    return false;
+}
+
+double UIPinchGestureRecognizer::fingerDistance() const
+{
+    const auto& down = touches();
+    return std::hypot(down[1].locationInWindow.x - down[0].locationInWindow.x, down[1].locationInWindow.y - down[0].locationInWindow.y);
+}
+
+void UIPinchGestureRecognizer::touchesBegan(const std::vector<UITouch>&)
+{
+    if (touches().size() == 2 && state() == UIGestureRecognizerState::Possible)
+        m_startDistance = fingerDistance();
+}
+
+void UIPinchGestureRecognizer::touchesMoved(const std::vector<UITouch>& touches)
+{
+    if (this->touches().size() < 2 || !isPinchFinger(touches.front()))
+        return;
+    const double distance = fingerDistance();
+    if (m_startDistance == 0) {
+        m_startDistance = distance;
+        return;
+    }
+    const double scale = distance / m_startDistance;
+    if (state() == UIGestureRecognizerState::Possible && scale == 1)
+        return;
+    m_scale = scale;
+    setState(state() == UIGestureRecognizerState::Possible ? UIGestureRecognizerState::Began : UIGestureRecognizerState::Changed);
+}
+
+void UIPinchGestureRecognizer::touchesEnded(const std::vector<UITouch>& touches)
+{
+    if (!isPinchFinger(touches.front()))
+        return;
+    if (isUnderWay(state()))
+        setState(UIGestureRecognizerState::Ended);
+    else
+        m_startDistance = 0; // the next pair of fingers measures afresh
+}
+
+void UIPinchGestureRecognizer::touchesCancelled(const std::vector<UITouch>&)
+{
+    setState(isUnderWay(state()) ? UIGestureRecognizerState::Cancelled : UIGestureRecognizerState::Failed);
+}
+
+void UIPinchGestureRecognizer::reset()
+{
+    UIGestureRecognizer::reset();
+    m_startDistance = 0;
+    m_scale = 1;
+}
+
+std::shared_ptr<UIPanGestureRecognizer> UIPanGestureRecognizer::create()
+{
+    assertMainThread("UIPanGestureRecognizer::create");
+    return std::shared_ptr<UIPanGestureRecognizer>(new UIPanGestureRecognizer);
+}
+
+namespace {
+
+// A vector (not a point) from `view`'s coordinates to its window's.
+CGPoint vectorToWindow(CGPoint vector, const std::shared_ptr<UIView>& view)
+{
+    if (!view)
+        return vector;
+    const CGPoint from = view->convertPoint(CGPointZero, nullptr);
+    const CGPoint to = view->convertPoint(vector, nullptr);
+    return CGPointMake(to.x - from.x, to.y - from.y);
+}
+
+CGPoint vectorFromWindow(CGPoint vector, const std::shared_ptr<UIView>& view)
+{
+    if (!view)
+        return vector;
+    const CGPoint from = view->convertPointFrom(CGPointZero, nullptr);
+    const CGPoint to = view->convertPointFrom(vector, nullptr);
+    return CGPointMake(to.x - from.x, to.y - from.y);
+}
+
+} // namespace
+
+CGPoint UIPanGestureRecognizer::translationInView(const std::shared_ptr<UIView>& view) const
+{
+    assertMainThread("UIPanGestureRecognizer::translationInView");
+    return vectorFromWindow(m_translation, view);
+}
+
+void UIPanGestureRecognizer::setTranslation(CGPoint translation, const std::shared_ptr<UIView>& view)
+{
+    assertMainThread("UIPanGestureRecognizer::setTranslation");
+    m_translation = vectorToWindow(translation, view);
+    const CGPoint now = touches().empty() ? m_origin : centre();
+    m_origin = CGPointMake(now.x - m_translation.x, now.y - m_translation.y);
+}
+
+CGPoint UIPanGestureRecognizer::centre(std::optional<long> without) const
+{
+    CGPoint sum = CGPointZero;
+    double count = 0;
+    for (const auto& down : touches()) {
+        if (down.identifier == without)
+            continue;
+        sum.x += down.locationInWindow.x;
+        sum.y += down.locationInWindow.y;
+        ++count;
+    }
+    return count == 0 ? sum : CGPointMake(sum.x / count, sum.y / count);
+}
+
+void UIPanGestureRecognizer::follow(CGPoint centre)
+{
+    m_translation = CGPointMake(centre.x - m_origin.x, centre.y - m_origin.y);
+}
+
+void UIPanGestureRecognizer::touchesBegan(const std::vector<UITouch>& touches)
+{
+    if (this->touches().size() == 1) {
+        m_origin = centre();
+        m_translation = CGPointZero;
+        return;
+    }
+    // The centre jumps as a finger joins; the origin jumps with it.
+    const CGPoint before = centre(touches.front().identifier);
+    const CGPoint after = centre();
+    m_origin.x += after.x - before.x;
+    m_origin.y += after.y - before.y;
+}
+
+void UIPanGestureRecognizer::touchesMoved(const std::vector<UITouch>&)
+{
+    follow(centre());
+    if (state() == UIGestureRecognizerState::Possible && m_translation == CGPointZero)
+        return;
+    setState(state() == UIGestureRecognizerState::Possible ? UIGestureRecognizerState::Began : UIGestureRecognizerState::Changed);
+}
+
+void UIPanGestureRecognizer::touchesEnded(const std::vector<UITouch>& touches)
+{
+    if (this->touches().size() > 1) {
+        const CGPoint with = centre();
+        const CGPoint without = centre(touches.front().identifier);
+        m_origin.x += without.x - with.x;
+        m_origin.y += without.y - with.y;
+        return;
+    }
+    if (isUnderWay(state())) {
+        follow(centre());
+        setState(UIGestureRecognizerState::Ended);
+    }
+}
+
+void UIPanGestureRecognizer::touchesCancelled(const std::vector<UITouch>&)
+{
+    setState(isUnderWay(state()) ? UIGestureRecognizerState::Cancelled : UIGestureRecognizerState::Failed);
+}
+
+void UIPanGestureRecognizer::reset()
+{
+    UIGestureRecognizer::reset();
+    m_origin = CGPointZero;
+    m_translation = CGPointZero;
+}

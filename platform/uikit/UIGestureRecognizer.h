@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class UIView;
@@ -29,12 +30,16 @@ enum class UIGestureRecognizerState { Possible, Began, Changed, Ended, Cancelled
 
 class UIGestureRecognizer;
 
-// Both answer true unless overridden.
+// Each answers true unless overridden.
 class UIGestureRecognizerDelegate {
 public:
     virtual ~UIGestureRecognizerDelegate() = default;
     virtual bool gestureRecognizerShouldReceiveTouch(UIGestureRecognizer&, const UITouch&) { return true; }
     virtual bool gestureRecognizerShouldBegin(UIGestureRecognizer&) { return true; }
+    // Every recogniser a finger reaches follows it together with the others,
+    // which is what this default says; nothing yet lets a recogniser keep
+    // another from recognising, so a false answer is not acted on.
+    virtual bool gestureRecognizerShouldRecognizeSimultaneously(UIGestureRecognizer&, UIGestureRecognizer& /*other*/) { return true; }
 };
 
 // The base of every gesture recogniser. A view holds its recognisers; a
@@ -146,4 +151,64 @@ private:
     bool movedTooFar(const UITouch& touch) const;
 
     CGPoint m_start;
+};
+
+// Two fingers moving apart or together. It begins once the distance between
+// the first two fingers down changes and ends when one of them lifts; more
+// fingers are ignored. Two fingers touching at one point wait for a distance
+// to compare with.
+class UIPinchGestureRecognizer : public UIGestureRecognizer {
+public:
+    static std::shared_ptr<UIPinchGestureRecognizer> create();
+
+    // The distance between the two fingers over the distance when they
+    // touched down; 1 before a pinch.
+    double scale() const { return m_scale; }
+
+protected:
+    UIPinchGestureRecognizer() = default;
+
+    void touchesBegan(const std::vector<UITouch>& touches) override;
+    void touchesMoved(const std::vector<UITouch>& touches) override;
+    void touchesEnded(const std::vector<UITouch>& touches) override;
+    void touchesCancelled(const std::vector<UITouch>& touches) override;
+    void reset() override;
+
+private:
+    bool isPinchFinger(const UITouch& touch) const;
+    double fingerDistance() const;
+
+    double m_startDistance = 0;
+    double m_scale = 1;
+};
+
+// One or more fingers dragging. It begins once the centre of the fingers
+// moves, changes as it moves and ends when the last finger lifts; fingers
+// joining or lifting on the way do not move the translation.
+class UIPanGestureRecognizer : public UIGestureRecognizer {
+public:
+    static std::shared_ptr<UIPanGestureRecognizer> create();
+
+    // How far the centre of the fingers has moved since the pan touched down
+    // (or since setTranslation), in `view`'s coordinates (null: the window's).
+    CGPoint translationInView(const std::shared_ptr<UIView>& view) const;
+    void setTranslation(CGPoint translation, const std::shared_ptr<UIView>& view);
+
+protected:
+    UIPanGestureRecognizer() = default;
+
+    void touchesBegan(const std::vector<UITouch>& touches) override;
+    void touchesMoved(const std::vector<UITouch>& touches) override;
+    void touchesEnded(const std::vector<UITouch>& touches) override;
+    void touchesCancelled(const std::vector<UITouch>& touches) override;
+    void reset() override;
+
+private:
+    // The fingers' centre in the window, leaving out the finger `without`.
+    CGPoint centre(std::optional<long> without = std::nullopt) const;
+    void follow(CGPoint centre);
+
+    // The window's centre of the fingers that counts as no translation.
+    CGPoint m_origin;
+    CGPoint m_translation;
 };

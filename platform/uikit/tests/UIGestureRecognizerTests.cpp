@@ -256,3 +256,93 @@ TEST_F(UIGestureRecognizerTest, AGestureUnderWayIsCancelledWhenItLosesItsView)
         EXPECT_EQ(drag->state(), UIGestureRecognizerState::Possible) << name;
     }
 }
+
+namespace {
+
+// Logs "<state> <value>" for each action of one recogniser.
+template <class Recognizer>
+class ValueTarget {
+public:
+    ValueTarget(Log& log, std::function<std::string(Recognizer&)> value)
+        : m_log(log)
+        , m_value(std::move(value))
+    {
+    }
+    void handle(UIGestureRecognizer& recognizer)
+    {
+        m_log.push_back(stateName(recognizer.state()) + ' ' + m_value(static_cast<Recognizer&>(recognizer)));
+    }
+
+private:
+    Log& m_log;
+    std::function<std::string(Recognizer&)> m_value;
+};
+
+std::string text(CGPoint point)
+{
+    std::ostringstream out;
+    out << point.x << ',' << point.y;
+    return out.str();
+}
+
+} // namespace
+
+TEST_F(UIGestureRecognizerTest, APinchScalesByTheDistanceOfItsFirstTwoFingers)
+{
+    auto pinch = UIPinchGestureRecognizer::create();
+    auto target = std::make_shared<ValueTarget<UIPinchGestureRecognizer>>(log, [](auto& pinch) { return std::to_string(pinch.scale()).substr(0, 4); });
+    pinch->addTarget(target, &ValueTarget<UIPinchGestureRecognizer>::handle);
+    panel->addGestureRecognizer(pinch);
+
+    window->sendTouch(UITouchPhase::Began, CGPointMake(150, 250), 0);
+    window->sendTouch(UITouchPhase::Moved, CGPointMake(160, 250), 0);
+    EXPECT_TRUE(log.empty()) << "one finger is no pinch";
+    window->sendTouch(UITouchPhase::Began, CGPointMake(180, 250), 1);
+    window->sendTouch(UITouchPhase::Began, CGPointMake(250, 280), 2);
+    window->sendTouch(UITouchPhase::Moved, CGPointMake(200, 280), 2);
+    EXPECT_TRUE(log.empty()) << "a third finger is ignored";
+    window->sendTouch(UITouchPhase::Moved, CGPointMake(200, 250), 1);
+    window->sendTouch(UITouchPhase::Moved, CGPointMake(260, 250), 1);
+    window->sendTouch(UITouchPhase::Moved, CGPointMake(165, 250), 1);
+    window->sendTouch(UITouchPhase::Ended, CGPointMake(165, 250), 0);
+    EXPECT_EQ(log, (Log { "began 2.00", "changed 5.00", "changed 0.25", "ended 0.25" }));
+    window->sendTouch(UITouchPhase::Ended, CGPointMake(165, 250), 1);
+    window->sendTouch(UITouchPhase::Ended, CGPointMake(200, 280), 2);
+    EXPECT_EQ(pinch->state(), UIGestureRecognizerState::Possible);
+    EXPECT_EQ(pinch->scale(), 1);
+
+    log.clear();
+    window->sendTouch(UITouchPhase::Began, CGPointMake(150, 250), 3);
+    window->sendTouch(UITouchPhase::Began, CGPointMake(150, 250), 4);
+    window->sendTouch(UITouchPhase::Moved, CGPointMake(170, 250), 4);
+    window->sendTouch(UITouchPhase::Moved, CGPointMake(190, 250), 4);
+    window->sendTouch(UITouchPhase::Cancelled, CGPointMake(190, 250), 4);
+    EXPECT_EQ(log, (Log { "began 2.00", "cancelled 2.00" })) << "fingers touching at one point measure from the first move";
+}
+
+TEST_F(UIGestureRecognizerTest, APanFollowsTheCentreOfItsFingersWhoeverJoinsOrLifts)
+{
+    auto pan = UIPanGestureRecognizer::create();
+    auto target = std::make_shared<ValueTarget<UIPanGestureRecognizer>>(log, [this](auto& pan) { return text(pan.translationInView(panel)); });
+    pan->addTarget(target, &ValueTarget<UIPanGestureRecognizer>::handle);
+    panel->addGestureRecognizer(pan);
+    panel->setTransform(CGAffineTransformMakeScale(2, 2));
+
+    window->sendTouch(UITouchPhase::Began, CGPointMake(150, 250), 0);
+    window->sendTouch(UITouchPhase::Moved, CGPointMake(170, 250), 0);
+    window->sendTouch(UITouchPhase::Began, CGPointMake(200, 260), 1);
+    window->sendTouch(UITouchPhase::Moved, CGPointMake(220, 280), 1);
+    window->sendTouch(UITouchPhase::Ended, CGPointMake(170, 250), 0);
+    window->sendTouch(UITouchPhase::Moved, CGPointMake(240, 280), 1);
+    pan->setTranslation(CGPointMake(-5, 0), panel);
+    window->sendTouch(UITouchPhase::Moved, CGPointMake(240, 300), 1);
+    window->sendTouch(UITouchPhase::Ended, CGPointMake(240, 300), 1);
+    EXPECT_EQ(log, (Log { "began 10,0", "changed 15,5", "changed 25,5", "changed -5,10", "ended -5,10" })) << "in the panel's coordinates, scaled by 2";
+    EXPECT_EQ(pan->state(), UIGestureRecognizerState::Possible);
+    EXPECT_EQ(text(pan->translationInView(nullptr)), "0,0");
+
+    log.clear();
+    window->sendTouch(UITouchPhase::Began, CGPointMake(150, 250), 2);
+    window->sendTouch(UITouchPhase::Ended, CGPointMake(150, 250), 2);
+    EXPECT_TRUE(log.empty()) << "a finger that never moves is no pan";
+}
