@@ -3,6 +3,7 @@
 #include "platform/graphics/CGImage.h"
 #include "platform/graphics/Geometry.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,8 @@
 // in points as layout sees it. Images may be shared and read from any thread.
 class UIImage {
 public:
+    // The empty image: no bitmap, of size zero.
+    static std::shared_ptr<UIImage> create();
     // Null when the file is missing or is not a PNG. A scale that is not a
     // positive finite number reads as 1.
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path, double scale = 1);
@@ -22,12 +25,19 @@ public:
     // Null when `image` is null.
     static std::shared_ptr<UIImage> imageWithCGImage(std::shared_ptr<::CGImage> image, double scale, std::string sourceURL = {});
 
-    // In points: the pixel size divided by the scale.
+    // In points: the pixel size divided by the scale; zero without a bitmap.
     CGSize size() const;
     double scale() const { return m_scale; }
     // The file URL the image was read from; empty for an image made in memory.
     const std::string& sourceURL() const { return m_sourceURL; }
+    // Null for the empty image.
     const std::shared_ptr<::CGImage>& CGImage() const { return m_image; }
+
+    // Makes an image ready to be shown without further work on the main
+    // thread and hands it to `completion` on a thread of the global queue;
+    // null when this image has no bitmap. Bitmaps here are decoded already,
+    // so the prepared image shares this one's.
+    void prepareForDisplayWithCompletionHandler(std::function<void(std::shared_ptr<UIImage> prepared)> completion) const;
 
     // Stretched into `rect` of the current image context; nothing without one.
     // Main thread.
