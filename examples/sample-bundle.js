@@ -86,6 +86,8 @@ function showScreen(rootTag, utils) {
     backgroundColor: "white", borderWidth: 1, borderColor: "#9ca3af", borderRadius: 6 }, 24, 440, 342, 44);
   setTimeout(function () { utils.focusInput(rootTag, "name"); }, 500);
 
+  place(screen, "StickerTextView", { text: "Hello!", fontSize: 36 }, 100, 600, 190, 90);
+
   var star = place(screen, "View", { backgroundColor: "#f59e0b", borderRadius: 12 }, 40, 560, 24, 24);
   var cart = place(screen, "View", { backgroundColor: "#10b981", borderRadius: 8 }, 300, 740, 48, 48);
   setTimeout(function () { utils.animateArc1(star, cart, false); }, 1200);
