@@ -90,6 +90,7 @@ function showScreen(rootTag, utils) {
 
   place(screen, "ColorfulView", { colors: ["#f97316", "#ec4899", "#8b5cf6", "#06b6d4"], speed: 0.4, noise: 6 },
     24, 496, 342, 48);
+  place(screen, "StickerTextView", { text: "Hello!", fontSize: 36 }, 100, 600, 190, 90);
 
   var star = place(screen, "View", { backgroundColor: "#f59e0b", borderRadius: 12 }, 40, 560, 24, 24);
   var cart = place(screen, "View", { backgroundColor: "#10b981", borderRadius: 8 }, 300, 740, 48, 48);

@@ -5,7 +5,9 @@
 #include "platform/graphics/RGBAColor.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -13,11 +15,14 @@ typedef struct _cairo_surface cairo_surface_t;
 // A bitmap context drawn with Cairo, as UIKit's image contexts make them:
 // coordinates in points with the origin at the top left and y growing down;
 // the scale (pixels per point) is the first thing in the current transform.
-// An opaque context starts black, any other transparent. Used by one thread
-// at a time.
+// An opaque context starts black, any other transparent. Images are placed
+// as Core Graphics places them, bottom row at the rect's minimum y, so code
+// that flips the context (translate by the height, scale y by -1) draws them
+// upright. Used by one thread at a time.
 class CGContext {
 public:
     enum class Opaque { No, Yes };
+    enum class InterpolationQuality { Default, None, Low, Medium, High };
     // The most pixels a bitmap may have, so that a size from a caller never
     // makes a giant allocation.
     static constexpr size_t kMaxBitmapPixels = 64'000'000;
@@ -33,9 +38,14 @@ public:
     void scaleBy(double sx, double sy);
     void concatCTM(const CGAffineTransform& transform);
     void clipToRect(CGRect rect);
+    // Later drawing shows only within `rect` and as far as the image's alpha
+    // there allows, the image placed as drawImage places it. Kept with the
+    // graphics state.
+    void clipToMask(CGRect rect, std::shared_ptr<CGImage> mask);
     void setFillColor(const RGBAColor& color);
+    void setInterpolationQuality(InterpolationQuality quality);
     void fillRect(CGRect rect);
-    // Stretched into `rect`, upright.
+    // Stretched into `rect`, its first row at the rect's maximum y.
     void drawImage(CGRect rect, const CGImage& image);
 
     // A copy of the pixels drawn so far.
@@ -51,6 +61,22 @@ public:
 
 private:
     CGContext(cairo_surface_t* surface, CGSize size, double scale);
+
+    // The mask in device pixels: the image and the map from device space
+    // onto its pixels.
+    struct Mask {
+        std::shared_ptr<CGImage> image;
+        CGAffineTransform deviceToImage;
+    };
+    struct GState {
+        std::vector<Mask> masks;
+        InterpolationQuality interpolation = InterpolationQuality::Default;
+    };
+    // Runs `draw`, through the masks when there are any.
+    void drawMasked(const std::function<void()>& draw);
+
+    GState m_state;
+    std::vector<GState> m_savedStates;
 
     cairo_surface_t* m_surface;
     cairo_t* m_cairo;

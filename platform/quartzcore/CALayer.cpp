@@ -416,6 +416,10 @@ void CALayer::presentInto(CALayer& copy) const
     copy.m_borderColor = m_borderColor;
     copy.m_blurRadius = m_blurRadius;
     copy.m_compositingFilter = m_compositingFilter;
+    copy.m_shadowColor = m_shadowColor;
+    copy.m_shadowOffset = m_shadowOffset;
+    copy.m_shadowRadius = m_shadowRadius;
+    copy.m_shadowOpacity = m_shadowOpacity;
 }
 
 void CALayer::setBlurRadius(double radius)

@@ -93,6 +93,19 @@ public:
     // or non-finite radius is ignored.
     double blurRadius() const { return m_blurRadius; }
     void setBlurRadius(double radius);
+    // A shadow of everything the layer and its sublayers draw, cast below
+    // them: their alpha blurred by the radius (a Gaussian of standard
+    // deviation radius / 2, in points), moved by the offset, in the colour at
+    // the opacity. None while the opacity is 0 (the default) or the layer
+    // masks to its bounds.
+    const std::optional<RGBAColor>& shadowColor() const { return m_shadowColor; }
+    void setShadowColor(std::optional<RGBAColor> color) { m_shadowColor = color; }
+    CGSize shadowOffset() const { return m_shadowOffset; }
+    void setShadowOffset(CGSize offset) { m_shadowOffset = offset; }
+    double shadowRadius() const { return m_shadowRadius; }
+    void setShadowRadius(double radius) { m_shadowRadius = radius; }
+    double shadowOpacity() const { return m_shadowOpacity; }
+    void setShadowOpacity(double opacity) { m_shadowOpacity = opacity; }
     // How the layer and its sublayers composite onto what is below, by the
     // filter's name: "CIOverlayBlendMode"; other names draw normally.
     const std::string& compositingFilter() const { return m_compositingFilter; }
@@ -198,6 +211,10 @@ private:
     std::optional<RGBAColor> m_borderColor;
     double m_blurRadius = 0;
     std::string m_compositingFilter;
+    std::optional<RGBAColor> m_shadowColor = RGBAColor { 0, 0, 0, 1 };
+    CGSize m_shadowOffset { 0, -3 };
+    double m_shadowRadius = 3;
+    double m_shadowOpacity = 0;
     std::vector<std::shared_ptr<CALayer>> m_sublayers;
     std::weak_ptr<CALayer> m_superlayer;
     std::vector<std::shared_ptr<AddedAnimation>> m_animations;

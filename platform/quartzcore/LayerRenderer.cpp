@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -187,52 +189,103 @@ std::optional<CGRect> drawnExtent(const CALayer& layer, const CALayer& presented
     return extent;
 }
 
-// Draws the layer offscreen in device pixels, blurs that image and composites
-// it. The image covers the pixels shown that the blur can reach and what
-// within its reach of them is drawn (it bleeds in from outside the clip);
-// beyond its edges lies transparency, as beyond what the layer draws. The
-// radius is the Gaussian's standard deviation, in points.
-void drawBlurred(cairo_t* cairo, const CALayer& layer, const CALayer& presented, double opacity, cairo_operator_t op)
+struct SurfaceRelease {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+
+// What a blur drew offscreen: device pixels of `region`, `coarse` times
+// coarser than the device's.
+struct BlurredImage {
+    std::unique_ptr<cairo_surface_t, SurfaceRelease> surface;
+    DeviceBox region;
+    double coarse;
+};
+
+// Draws what `draw` draws in the current user space offscreen in device
+// pixels and blurs that image by `radius` points (the Gaussian's standard
+// deviation). The image covers the pixels shown that the blur can reach and
+// what within its reach of them is drawn (it bleeds in from outside the
+// clip); beyond its edges lies transparency, as beyond what is drawn.
+// `extent`, in user space, bounds the drawing when known. None when nothing
+// of it shows or the image would be too large.
+std::optional<BlurredImage> blurOffscreen(cairo_t* cairo, double radius, const std::optional<CGRect>& extent,
+    const std::function<void(cairo_t*)>& draw)
 {
     cairo_matrix_t ctm;
     cairo_get_matrix(cairo, &ctm);
     const double deviceScale = std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
-    const double sigma = presented.blurRadius() * deviceScale;
-    const int reach = blurReach(presented.blurRadius(), deviceScale);
+    const double sigma = radius * deviceScale;
+    const int reach = blurReach(radius, deviceScale);
     double x1, y1, x2, y2;
     deviceClipExtents(cairo, x1, y1, x2, y2);
     const DeviceBox clip = pixelBox(x1, y1, x2, y2);
     DeviceBox region = clip.expanded(reach);
-    if (auto extent = drawnExtent(layer, presented, deviceScale)) {
+    if (extent) {
         const CGAffineTransform toDevice { ctm.xx, ctm.yx, ctm.xy, ctm.yy, ctm.x0, ctm.y0 };
         const CGRect device = CGRectApplyAffineTransform(*extent, toDevice);
         const DeviceBox drawn = pixelBox(CGRectGetMinX(device), CGRectGetMinY(device), CGRectGetMaxX(device), CGRectGetMaxY(device));
         const DeviceBox shown = clip.intersection(drawn.expanded(reach));
         if (shown.isEmpty())
-            return;
+            return std::nullopt;
         region = shown.unionWith(drawn.intersection(clip.expanded(reach)));
     }
     const double width = region.right - region.left, height = region.bottom - region.top;
     if (clip.isEmpty() || region.isEmpty() || width > kMaxSurfaceSide || height > kMaxSurfaceSide || width * height > CGContext::kMaxBitmapPixels)
-        return;
+        return std::nullopt;
     // A wide blur leaves no detail finer than a fraction of its radius, so
     // the image is drawn and blurred that many times coarser and scaled back
     // up smoothly: the same picture for a fraction of the pixels.
     const double coarse = std::clamp(std::floor(sigma / kFinestBlurSigma), 1.0, kMaxBlurCoarseness);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width / coarse)),
-        static_cast<int>(std::ceil(height / coarse)));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return;
-    }
-    cairo_t* offscreen = cairo_create(surface);
+    std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+        static_cast<int>(std::ceil(width / coarse)), static_cast<int>(std::ceil(height / coarse))));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return std::nullopt;
+    cairo_t* offscreen = cairo_create(surface.get());
     cairo_scale(offscreen, 1 / coarse, 1 / coarse);
     cairo_translate(offscreen, -region.left, -region.top);
     cairo_transform(offscreen, &ctm);
-    drawPlain(offscreen, layer, presented, 1);
+    draw(offscreen);
     cairo_destroy(offscreen);
-    blurImage(surface, sigma / coarse);
+    blurImage(surface.get(), sigma / coarse);
+    return BlurredImage { std::move(surface), region, coarse };
+}
 
+// The blurred image placed over its region of device space, scaled up
+// smoothly; the caller sets the identity matrix.
+cairo_pattern_t* devicePattern(const BlurredImage& image)
+{
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image.surface.get());
+    cairo_matrix_t toImage;
+    cairo_matrix_init_scale(&toImage, 1 / image.coarse, 1 / image.coarse);
+    cairo_matrix_translate(&toImage, -image.region.left, -image.region.top);
+    cairo_pattern_set_matrix(pattern, &toImage);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    return pattern;
+}
+
+void clipToRegion(cairo_t* cairo, const BlurredImage& image)
+{
+    cairo_identity_matrix(cairo);
+    const DeviceBox& region = image.region;
+    cairo_rectangle(cairo, region.left, region.top, region.right - region.left, region.bottom - region.top);
+    cairo_clip(cairo);
+}
+
+double deviceScaleOf(cairo_t* cairo)
+{
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cairo, &ctm);
+    return std::sqrt(std::abs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+}
+
+// Draws the layer blurred by its blur radius and composites it.
+void drawBlurred(cairo_t* cairo, const CALayer& layer, const CALayer& presented, double opacity, cairo_operator_t op)
+{
+    const auto image = blurOffscreen(cairo, presented.blurRadius(), drawnExtent(layer, presented, deviceScaleOf(cairo)),
+        [&](cairo_t* offscreen) { drawPlain(offscreen, layer, presented, 1); });
+    if (!image)
+        return;
     cairo_save(cairo);
     // A layer that masks to its bounds keeps its blurred picture within them
     // too: blurred, then clipped, so nothing spreads past its edges.
@@ -240,22 +293,13 @@ void drawBlurred(cairo_t* cairo, const CALayer& layer, const CALayer& presented,
         addShape(cairo, CGRectStandardize(presented.bounds()), usableLength(presented.cornerRadius()));
         cairo_clip(cairo);
     }
-    cairo_identity_matrix(cairo);
-    cairo_rectangle(cairo, region.left, region.top, width, height);
-    cairo_clip(cairo);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
-    cairo_matrix_t toImage;
-    cairo_matrix_init_scale(&toImage, 1 / coarse, 1 / coarse);
-    cairo_matrix_translate(&toImage, -region.left, -region.top);
-    cairo_pattern_set_matrix(pattern, &toImage);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    clipToRegion(cairo, *image);
+    cairo_pattern_t* pattern = devicePattern(*image);
     cairo_set_source(cairo, pattern);
     cairo_set_operator(cairo, op);
     cairo_paint_with_alpha(cairo, opacity);
     cairo_pattern_destroy(pattern);
     cairo_restore(cairo);
-    cairo_surface_destroy(surface);
 }
 
 constexpr std::string_view kOverlayBlendMode = "CIOverlayBlendMode";
@@ -279,6 +323,35 @@ void drawContent(cairo_t* cairo, const CALayer& layer, const CALayer& presented,
     cairo_pop_group_to_source(cairo);
     cairo_set_operator(cairo, op);
     cairo_paint_with_alpha(cairo, opacity);
+    cairo_restore(cairo);
+}
+
+// The layer's shadow, below what drawContent draws: the alpha of all it
+// draws, blurred and moved by the offset, in the shadow's colour.
+void drawShadow(cairo_t* cairo, const CALayer& layer, const CALayer& presented, double opacity)
+{
+    const auto& color = presented.shadowColor();
+    const double shadowOpacity = std::min(presented.shadowOpacity(), 1.0);
+    const CGSize offset = presented.shadowOffset();
+    if (!(shadowOpacity > 0) || presented.masksToBounds() || !color || !color->isFinite() || !(color->alpha > 0)
+        || !std::isfinite(offset.width) || !std::isfinite(offset.height))
+        return;
+    const double radius = usableLength(presented.shadowRadius()) / 2;
+    auto extent = drawnExtent(layer, presented, deviceScaleOf(cairo));
+    if (extent)
+        extent = CGRectOffset(*extent, offset.width, offset.height);
+    const auto image = blurOffscreen(cairo, radius, extent, [&](cairo_t* offscreen) {
+        cairo_translate(offscreen, offset.width, offset.height);
+        drawContent(offscreen, layer, presented, 1);
+    });
+    if (!image)
+        return;
+    cairo_save(cairo);
+    clipToRegion(cairo, *image);
+    cairo_set_source_rgba(cairo, color->red, color->green, color->blue, color->alpha * shadowOpacity * opacity);
+    cairo_pattern_t* pattern = devicePattern(*image);
+    cairo_mask(cairo, pattern);
+    cairo_pattern_destroy(pattern);
     cairo_restore(cairo);
 }
 
@@ -460,8 +533,10 @@ void drawLayer(cairo_t* cairo, const CALayer& layer)
     cairo_matrix_t matrix;
     cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
     cairo_save(cairo);
-    if (applyInvertibleTransform(cairo, matrix))
+    if (applyInvertibleTransform(cairo, matrix)) {
+        drawShadow(cairo, layer, *presented, *opacity);
         drawContent(cairo, layer, *presented, *opacity);
+    }
     cairo_restore(cairo);
 }
 

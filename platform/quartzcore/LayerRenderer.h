@@ -15,7 +15,9 @@ class CALayer;
 // not shown. Gradient layers fill their bounds with their gradient. A layer
 // with a blur radius or the overlay compositing filter draws its subtree as
 // one image: blurred (a Gaussian approached by three box passes each way,
-// worked out coarser for wide radii) or blended with what lies below.
+// worked out coarser for wide radii) or blended with what lies below. A
+// layer with a shadow draws it first, blurred the same way, from the alpha
+// of its subtree; layers drawn with perspective cast none.
 // Hidden and fully transparent layers are skipped, and so is a
 // layer (with its sublayers) whose geometry is not finite or whose transform
 // cannot be inverted; the rest of the tree is still drawn. Main thread.

@@ -1,5 +1,6 @@
 #include "platform/uikit/UIImage.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URL.h"
@@ -34,6 +35,11 @@ UIImage::UIImage(std::shared_ptr<::CGImage> image, double scale, std::string sou
 {
 }
 
+std::shared_ptr<UIImage> UIImage::create()
+{
+    return std::shared_ptr<UIImage>(new UIImage(nullptr, 1, {}));
+}
+
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path, double scale)
 {
     const double maximumBytes = Settings::shared().imageMaximumBytes;
@@ -52,7 +58,7 @@ std::shared_ptr<UIImage> UIImage::imageWithData(std::string_view data, double sc
 
 std::shared_ptr<UIImage> UIImage::imageByPreparingForDisplay() const
 {
-    if (m_image->width() == 0 || m_image->height() == 0)
+    if (!m_image || m_image->width() == 0 || m_image->height() == 0)
         return nullptr;
     auto copy = m_image->cropping(CGRectMake(0, 0, static_cast<double>(m_image->width()), static_cast<double>(m_image->height())));
     if (!copy)
@@ -82,11 +88,28 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name)
 
 void UIImage::drawInRect(CGRect rect) const
 {
-    if (auto context = UIGraphicsGetCurrentContext())
-        context->drawImage(rect, *m_image);
+    auto context = UIGraphicsGetCurrentContext();
+    if (!context || !m_image)
+        return;
+    // Core Graphics draws images bottom row first; UIKit's drawing is upright.
+    rect = CGRectStandardize(rect);
+    context->saveGState();
+    context->translateBy(rect.origin.x, CGRectGetMaxY(rect));
+    context->scaleBy(1, -1);
+    context->drawImage(CGRectMake(0, 0, rect.size.width, rect.size.height), *m_image);
+    context->restoreGState();
+}
+
+void UIImage::prepareForDisplayWithCompletionHandler(std::function<void(std::shared_ptr<UIImage> prepared)> completion) const
+{
+    DispatchQueue::global()->async([image = m_image, scale = m_scale, completion = std::move(completion)] {
+        completion(UIImage::imageWithCGImage(image, scale));
+    });
 }
 
 CGSize UIImage::size() const
 {
+    if (!m_image)
+        return CGSizeZero;
     return CGSizeMake(static_cast<double>(m_image->width()) / m_scale, static_cast<double>(m_image->height()) / m_scale);
 }

@@ -4,6 +4,7 @@
 #include "platform/graphics/Geometry.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 // in points as layout sees it. Images may be shared and read from any thread.
 class UIImage {
 public:
+    // The empty image: no bitmap, of size zero.
+    static std::shared_ptr<UIImage> create();
     // Null when the file is missing, is not a regular file, is not a PNG or
     // JPEG, or is over the settings' image caps (imageMaximumBytes,
     // imageMaximumPixels). A scale that is not a positive finite number reads
@@ -30,16 +33,22 @@ public:
     // Null when `image` is null.
     static std::shared_ptr<UIImage> imageWithCGImage(std::shared_ptr<::CGImage> image, double scale, std::string sourceURL = {});
 
-    // In points: the pixel size divided by the scale.
+    // In points: the pixel size divided by the scale; zero without a bitmap.
     CGSize size() const;
     double scale() const { return m_scale; }
     // The file URL the image was read from; empty for an image made in memory.
     const std::string& sourceURL() const { return m_sourceURL; }
+    // Null for the empty image.
     const std::shared_ptr<::CGImage>& CGImage() const { return m_image; }
 
     // A copy whose pixels are decoded ahead of drawing; null for an image
-    // without pixels (no width or no height). Any thread.
+    // without pixels (the empty image, no width or no height). Any thread.
     std::shared_ptr<UIImage> imageByPreparingForDisplay() const;
+    // Makes an image ready to be shown without further work on the main
+    // thread and hands it to `completion` on a thread of the global queue;
+    // null when this image has no bitmap. Bitmaps here are decoded already,
+    // so the prepared image shares this one's.
+    void prepareForDisplayWithCompletionHandler(std::function<void(std::shared_ptr<UIImage> prepared)> completion) const;
 
     // Stretched into `rect` of the current image context; nothing without one.
     // Main thread.

@@ -81,21 +81,65 @@ TEST(CGContext, ImagesAreCopiesAndOpaqueContextsStartBlack)
     EXPECT_EQ(opaque->makeImage()->colorAt(2, 2), kRed);
 }
 
-TEST(CGContext, DrawnImagesAreStretchedUpright)
+// Red over blue, 2 x 2.
+std::shared_ptr<CGImage> redOverBlue()
 {
     auto source = CGContext::createBitmap({ 2, 2 }, 1, CGContext::Opaque::No);
     source->setFillColor(kRed);
     source->fillRect(CGRectMake(0, 0, 2, 1));
     source->setFillColor(kBlue);
     source->fillRect(CGRectMake(0, 1, 2, 1));
-    auto image = source->makeImage();
+    return source->makeImage();
+}
 
+TEST(CGContext, ImagesDrawBottomRowFirstSoAFlippedContextShowsThemUpright)
+{
+    const auto image = redOverBlue();
     auto context = CGContext::createBitmap({ 20, 20 }, 1, CGContext::Opaque::No);
     context->drawImage(CGRectMake(10, 0, 10, 20), *image);
     auto drawn = context->makeImage();
-    EXPECT_EQ(drawn->colorAt(15, 2), kRed);
-    EXPECT_EQ(drawn->colorAt(15, 18), kBlue);
+    EXPECT_EQ(drawn->colorAt(15, 2), kBlue);
+    EXPECT_EQ(drawn->colorAt(15, 18), kRed);
     EXPECT_EQ(drawn->colorAt(5, 2), kClear);
+
+    auto flipped = CGContext::createBitmap({ 20, 20 }, 1, CGContext::Opaque::No);
+    flipped->translateBy(0, 20);
+    flipped->scaleBy(1, -1);
+    flipped->drawImage(CGRectMake(0, 0, 10, 20), *image);
+    drawn = flipped->makeImage();
+    EXPECT_EQ(drawn->colorAt(5, 2), kRed);
+    EXPECT_EQ(drawn->colorAt(5, 18), kBlue);
+}
+
+TEST(CGContext, AMaskLetsDrawingThroughByItsAlphaUntilTheStateIsRestored)
+{
+    // Opaque on the left half, clear on the right.
+    auto maskSource = CGContext::createBitmap({ 4, 4 }, 1, CGContext::Opaque::No);
+    maskSource->setFillColor(kRed);
+    maskSource->fillRect(CGRectMake(0, 0, 2, 4));
+    const auto mask = maskSource->makeImage();
+
+    auto context = CGContext::createBitmap({ 20, 20 }, 1, CGContext::Opaque::No);
+    context->saveGState();
+    context->clipToMask(CGRectMake(0, 0, 10, 10), mask);
+    context->setFillColor(kBlue);
+    context->fillRect(CGRectMake(0, 0, 20, 20));
+    auto drawn = context->makeImage();
+    EXPECT_EQ(drawn->colorAt(2, 2), kBlue) << "where the mask is opaque";
+    EXPECT_EQ(drawn->colorAt(7, 2), kClear) << "where the mask is clear";
+    EXPECT_EQ(drawn->colorAt(2, 15), kClear) << "outside the mask's rect";
+
+    context->restoreGState();
+    context->setFillColor(kRed);
+    context->fillRect(CGRectMake(0, 0, 20, 20));
+    EXPECT_EQ(context->makeImage()->colorAt(17, 17), kRed) << "the mask went with the state";
+    context->restoreGState();
+
+    auto nothing = CGContext::createBitmap({ 4, 4 }, 1, CGContext::Opaque::No);
+    nothing->clipToMask(CGRectMake(0, 0, 4, 4), nullptr);
+    nothing->setFillColor(kRed);
+    nothing->fillRect(CGRectMake(0, 0, 4, 4));
+    EXPECT_EQ(nothing->makeImage()->colorAt(1, 1), kClear) << "no mask lets nothing through";
 }
 
 TEST(CGContext, AMatrixThatCannotBeInvertedIsSkippedAndDrawingGoesOn)

@@ -515,3 +515,43 @@ TEST(LayerRendererEffects, ABlurredMaskingLayerKeepsItsPictureWithinItsBounds)
     for (size_t y : { 38u, 30u, 62u, 70u })
         EXPECT_EQ(image->colorAt(50, y).alpha, 0) << "nothing past the edge at y " << y;
 }
+
+// The shadow follows the alpha of the whole subtree, not the bounds: a
+// layer without a background casts the shadow of its sublayer only.
+TEST(LayerRendererEffects, AShadowIsTheSubtreesAlphaBlurredMovedAndTinted)
+{
+    TestEnvironment env;
+    auto root = makeLayer(CGRectMake(0, 0, 100, 100), std::nullopt);
+    auto caster = makeLayer(CGRectMake(0, 0, 100, 100), std::nullopt);
+    caster->addSublayer(makeLayer(CGRectMake(20, 20, 40, 40), kGreen));
+    caster->setShadowOffset({ 10, 20 });
+    caster->setShadowRadius(8);
+    caster->setShadowOpacity(0.5);
+    caster->setShadowColor(kBlue);
+    root->addSublayer(caster);
+    auto image = render(*root);
+    const double sigma = 4;
+    for (CGPoint point : { CGPoint { 50, 70 }, CGPoint { 65, 75 }, CGPoint { 72, 84 }, CGPoint { 40, 40 }, CGPoint { 90, 90 } }) {
+        SCOPED_TRACE(testing::Message() << point.x << ", " << point.y);
+        const auto color = colorAt(*image, point);
+        const bool underCaster = CGRectContainsPoint(CGRectMake(20, 20, 40, 40), point);
+        if (underCaster) {
+            expectColor(color, kGreen, "the caster is drawn over its shadow");
+            continue;
+        }
+        const double x = point.x + 0.5, y = point.y + 0.5;
+        EXPECT_NEAR(color.alpha, 0.5 * blurredCoverage(x, 30, 70, sigma) * blurredCoverage(y, 40, 80, sigma), 0.03);
+        if (color.alpha > 0.1)
+            expectColor({ color.red, color.green, color.blue, 1 }, kBlue, "in the shadow's colour");
+    }
+
+    caster->setMasksToBounds(true);
+    EXPECT_EQ(colorAt(*render(*root), { 65, 75 }), kClear) << "a layer that masks to its bounds casts none";
+    caster->setMasksToBounds(false);
+    caster->setShadowOpacity(0);
+    EXPECT_EQ(colorAt(*render(*root), { 65, 75 }), kClear) << "nor one whose shadow is transparent";
+    caster->setShadowOpacity(std::numeric_limits<double>::quiet_NaN());
+    caster->setShadowRadius(std::numeric_limits<double>::infinity());
+    caster->setShadowOffset({ std::numeric_limits<double>::quiet_NaN(), 0 });
+    expectColor(colorAt(*render(*root), { 40, 40 }), kGreen, "a shadow of unusable values is left out, the layer drawn");
+}
