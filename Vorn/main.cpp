@@ -5,7 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/uikit/UIApplication.h"
-#include "Vorn/ScreenshotWriter.h"
+#include "platform/uikit/ScreenshotWriter.h"
 
 #include <cmath>
 #include <cstdlib>

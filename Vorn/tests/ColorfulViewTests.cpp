@@ -1,6 +1,6 @@
 #include "Vorn/ColorfulView.h"
 
-#include "Vorn/tests/RootScreenFixture.h"
+#include "framework/tests/RootScreenFixture.h"
 #include "framework/UIManager.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/CGImage.h"

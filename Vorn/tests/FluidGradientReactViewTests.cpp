@@ -1,6 +1,6 @@
 #include "Vorn/FluidGradientReactView.h"
 
-#include "Vorn/tests/RootScreenFixture.h"
+#include "framework/tests/RootScreenFixture.h"
 #include "framework/RootView.h"
 #include "framework/UIManager.h"
 #include "framework/tests/BridgeTestSupport.h"

@@ -1,7 +1,7 @@
 #include "Vorn/PinchZoomView.h"
 
-#include "Vorn/ScreenshotWriter.h"
-#include "Vorn/tests/RootScreenFixture.h"
+#include "platform/uikit/ScreenshotWriter.h"
+#include "framework/tests/RootScreenFixture.h"
 #include "framework/ScrollComponentView.h"
 #include "framework/UIManager.h"
 #include "platform/quartzcore/CATransform3D.h"

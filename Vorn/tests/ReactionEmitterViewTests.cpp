@@ -3,7 +3,7 @@
 #include "Vorn/ReactionEmitterView.h"
 #include "Vorn/ReactionEmitterViewManager.h"
 
-#include "Vorn/tests/RootScreenFixture.h"
+#include "framework/tests/RootScreenFixture.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/SystemRandomNumberGenerator.h"
 #include "platform/services/CMMotionManager.h"

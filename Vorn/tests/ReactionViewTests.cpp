@@ -1,7 +1,7 @@
 #include "Vorn/ReactionScene.h"
 #include "Vorn/ReactionView.h"
 
-#include "Vorn/tests/RootScreenFixture.h"
+#include "framework/tests/RootScreenFixture.h"
 #include "platform/foundation/SystemRandomNumberGenerator.h"
 #include "platform/spritekit/SKPhysicsBody.h"
 #include "platform/spritekit/SKSpriteNode.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vorn/tests/AlertFixture.h"
+#include "alerts/tests/AlertFixture.h"
 #include "platform/foundation/Settings.h"
 #include "platform/social/SLComposeViewController.h"
 #include "platform/uikit/UIApplication.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Vorn/StickerTextView.h"
-#include "Vorn/tests/RootScreenFixture.h"
+#include "framework/tests/RootScreenFixture.h"
 #include "framework/UIManager.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 #include "Vorn/TrackableView.h"
 #include "Vorn/ViewableConditions.h"
 
-#include "Vorn/tests/RootScreenFixture.h"
+#include "framework/tests/RootScreenFixture.h"
 #include "framework/RootView.h"
 #include "framework/ScrollComponentView.h"
 #include "framework/UIManager.h"

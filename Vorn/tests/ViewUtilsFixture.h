@@ -3,7 +3,7 @@
 #include "Vorn/ViewUtils.h"
 #include "framework/RootView.h"
 #include "framework/UIManager.h"
-#include "Vorn/tests/RootScreenFixture.h"
+#include "framework/tests/RootScreenFixture.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 

@@ -1,6 +1,6 @@
-#include "Vorn/BottomSheetAlert.h"
+#include "alerts/BottomSheetAlert.h"
 
-#include "Vorn/tests/AlertFixture.h"
+#include "alerts/tests/AlertFixture.h"
 #include "platform/foundation/Settings.h"
 
 #include <sstream>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vorn/DismissibleAlertController.h"
+#include "alerts/DismissibleAlertController.h"
 #include "framework/NativeModule.h"
 #include "framework/ResponseCallback.h"
 

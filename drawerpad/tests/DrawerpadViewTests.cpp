@@ -1,6 +1,6 @@
-#include "Vorn/DrawerpadView.h"
+#include "drawerpad/DrawerpadView.h"
 
-#include "Vorn/tests/RootScreenFixture.h"
+#include "framework/tests/RootScreenFixture.h"
 #include "framework/ScrollComponentView.h"
 #include "framework/TouchHandler.h"
 #include "framework/UIManager.h"

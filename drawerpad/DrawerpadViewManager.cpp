@@ -1,6 +1,6 @@
-#include "Vorn/DrawerpadViewManager.h"
+#include "drawerpad/DrawerpadViewManager.h"
 
-#include "Vorn/DrawerpadView.h"
+#include "drawerpad/DrawerpadView.h"
 #include "framework/ModuleRegistry.h"
 #include "platform/foundation/Dispatch.h"
 

@@ -1,7 +1,7 @@
-#include "Vorn/BaseAlert.h"
+#include "alerts/BaseAlert.h"
 
-#include "Vorn/ScreenshotWriter.h"
-#include "Vorn/tests/AlertFixture.h"
+#include "platform/uikit/ScreenshotWriter.h"
+#include "alerts/tests/AlertFixture.h"
 #include "framework/Utilities.h"
 
 #include <filesystem>

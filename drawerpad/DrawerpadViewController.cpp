@@ -1,4 +1,4 @@
-#include "Vorn/DrawerpadViewController.h"
+#include "drawerpad/DrawerpadViewController.h"
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/OperatingSystemVersion.h"

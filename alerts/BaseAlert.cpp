@@ -1,4 +1,4 @@
-#include "Vorn/BaseAlert.h"
+#include "alerts/BaseAlert.h"
 
 #include "framework/Converters.h"
 #include "framework/ModuleRegistry.h"

@@ -1,4 +1,4 @@
-#include "Vorn/ScreenshotWriter.h"
+#include "platform/uikit/ScreenshotWriter.h"
 
 #include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"

@@ -1,4 +1,4 @@
-#include "Vorn/BottomSheetAlert.h"
+#include "alerts/BottomSheetAlert.h"
 
 #include "framework/ColorConverter.h"
 #include "framework/Converters.h"

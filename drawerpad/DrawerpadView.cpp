@@ -1,4 +1,4 @@
-#include "Vorn/DrawerpadView.h"
+#include "drawerpad/DrawerpadView.h"
 
 #include "framework/Bridge.h"
 #include "framework/ScrollComponentView.h"

@@ -1,6 +1,6 @@
 // Turning size entries into the sheet's detents.
 
-#include "Vorn/DrawerpadViewController.h"
+#include "drawerpad/DrawerpadViewController.h"
 
 #include "platform/foundation/OperatingSystemVersion.h"
 

@@ -1,4 +1,4 @@
-#include "Vorn/DismissibleAlertController.h"
+#include "alerts/DismissibleAlertController.h"
 
 #include "framework/Converters.h"
 #include "platform/uikit/UIApplication.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vorn/DrawerpadViewController.h"
+#include "drawerpad/DrawerpadViewController.h"
 #include "framework/ComponentHooks.h"
 #include "framework/DirectEvent.h"
 #include "framework/PromiseResolver.h"
