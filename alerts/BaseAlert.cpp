@@ -12,21 +12,14 @@ VORN_EXPORT_MODULE(BaseAlertManager);
 
 namespace {
 
-const Value& entry(const Value::Dictionary& dictionary, const std::string& key)
-{
-    static const Value kAbsent;
-    auto found = dictionary.find(key);
-    return found == dictionary.end() ? kAbsent : found->second;
-}
-
 std::optional<std::string> stringEntry(const Value::Dictionary& dictionary, const std::string& key)
 {
-    return Converters::string(entry(dictionary, key));
+    return Converters::string(optionEntry(dictionary, key));
 }
 
 std::vector<Value::Dictionary> dictionariesEntry(const Value::Dictionary& dictionary, const std::string& key)
 {
-    return Converters::dictionaryArray(entry(dictionary, key)).value_or(std::vector<Value::Dictionary> {});
+    return leadingDictionaries(optionEntry(dictionary, key)).value_or(std::vector<Value::Dictionary> {});
 }
 
 // An id read as a string; an empty one is no id, as it would match every
@@ -146,7 +139,8 @@ void BaseAlertManager::showAlert(const Value::Dictionary& args, const ResponseCa
     const auto message = stringEntry(args, "message");
     const auto theme = stringEntry(args, "theme");
     const auto buttons = dictionariesEntry(args, "buttons");
-    const auto fields = dictionariesEntry(args, "fields");
+    // One list for every button's handler: a copy each would cost buttons × fields.
+    const auto fields = std::make_shared<const std::vector<Value::Dictionary>>(dictionariesEntry(args, "fields"));
 
     if (!title && !message) {
         VORN_LOG_ERROR("Must specify either an alert title, or message, or both");
@@ -158,10 +152,10 @@ void BaseAlertManager::showAlert(const Value::Dictionary& args, const ResponseCa
 
     const bool prompt = type == "prompt";
     if (prompt) {
-        for (const auto& field : fields) {
+        for (const auto& field : *fields) {
             alert->addTextFieldWithConfigurationHandler([&field](UITextField& textField) {
-                textField.setSecureTextEntry(Converters::boolean(entry(field, "security")).value_or(false));
-                textField.setKeyboardType(Converters::keyboardType(entry(field, "keyboardType")));
+                textField.setSecureTextEntry(Converters::boolean(optionEntry(field, "security")).value_or(false));
+                textField.setKeyboardType(Converters::keyboardType(optionEntry(field, "keyboardType")));
                 textField.setAccessibilityIdentifier(identifier(field).value_or(""));
                 textField.setText(stringEntry(field, "defaultValue").value_or(""));
                 textField.setPlaceholder(stringEntry(field, "placeholder").value_or(""));
@@ -179,12 +173,12 @@ void BaseAlertManager::showAlert(const Value::Dictionary& args, const ResponseCa
             auto alert = weakAlert.lock();
             Value::Array payload { idValue };
             if (prompt)
-                payload.emplace_back(fieldTexts(fields, alert.get()));
+                payload.emplace_back(fieldTexts(*fields, alert.get()));
             callback(std::move(payload));
             if (alert)
                 alert->hide();
         };
-        alert->addAction(UIAlertAction::create(stringEntry(button, "text"), styles.next(entry(button, "style")), std::move(handler)));
+        alert->addAction(UIAlertAction::create(stringEntry(button, "text"), styles.next(optionEntry(button, "style")), std::move(handler)));
     }
 
     m_presentedAlert = alert;

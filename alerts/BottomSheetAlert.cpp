@@ -30,13 +30,6 @@ SheetState& sheetState()
     return Environment::current().shared<SheetState>();
 }
 
-const Value& entry(const Value::Dictionary& dictionary, const std::string& key)
-{
-    static const Value kAbsent;
-    auto found = dictionary.find(key);
-    return found == dictionary.end() ? kAbsent : found->second;
-}
-
 // The "text" of a dictionary value; none for any other form.
 std::optional<std::string> text(const Value& value)
 {
@@ -47,7 +40,7 @@ std::optional<std::string> text(const Value& value)
 
 bool leftAligned(const Value::Dictionary& button)
 {
-    const Value& appearance = entry(button, "appearance");
+    const Value& appearance = optionEntry(button, "appearance");
     if (!appearance.isDictionary())
         return false;
     const Value& textAlign = appearance["textAlign"];
@@ -126,7 +119,7 @@ void BottomSheetAlertPresenter::openActionSheet(const Value::Dictionary& options
     prepareWindow();
 
     bool dark = UIScreen::mainScreen()->traitCollection().userInterfaceStyle == UIUserInterfaceStyle::Dark;
-    if (const Value& theme = entry(options, "theme"); theme.isString())
+    if (const Value& theme = optionEntry(options, "theme"); theme.isString())
         dark = theme.asString() == "dark";
 
     auto& state = sheetState();
@@ -157,10 +150,10 @@ void BottomSheetAlertPresenter::buildAndPresent(const Value::Dictionary& options
         state.waitingPresenter.reset();
     state.lastShownSheet.reset();
 
-    auto sheet = AppAlertController::create(text(entry(options, "title")), text(entry(options, "message")));
-    sheet->view()->setTintColor(ColorConverter::color(entry(options, "iosTintColor")));
+    auto sheet = AppAlertController::create(text(optionEntry(options, "title")), text(optionEntry(options, "message")));
+    sheet->view()->setTintColor(ColorConverter::color(optionEntry(options, "iosTintColor")));
 
-    const auto buttons = Converters::dictionaryArray(entry(options, "buttons"));
+    const auto buttons = leadingDictionaries(optionEntry(options, "buttons"));
     if (!buttons || buttons->empty()) {
         release();
         return;
@@ -168,12 +161,12 @@ void BottomSheetAlertPresenter::buildAndPresent(const Value::Dictionary& options
     AlertActionStyles styles;
     for (size_t index = 0; index < buttons->size(); ++index) {
         const auto& button = (*buttons)[index];
-        const Value& title = entry(button, "text");
-        auto action = UIAlertAction::create(title.isString() ? std::optional(title.asString()) : std::nullopt, styles.next(entry(button, "style")),
+        const Value& title = optionEntry(button, "text");
+        auto action = UIAlertAction::create(title.isString() ? std::optional(title.asString()) : std::nullopt, styles.next(optionEntry(button, "style")),
             [completion, index](UIAlertAction&) { completion({ Value(static_cast<double>(index)) }); });
         if (leftAligned(button))
             action->setValue(kCAAlignmentLeft, "titleTextAlignment");
-        if (auto image = narrowed(iconImage(entry(button, "icon"))))
+        if (auto image = narrowed(iconImage(optionEntry(button, "icon"))))
             action->setValue(image, "image");
         sheet->addAction(action);
         state.lastShownSheet = sheet;

@@ -6,16 +6,18 @@
 
 #include <utility>
 
-bool DismissibleAlertController::dismissWhenPossible(std::function<void()> completion)
+bool DismissibleAlertController::dismissWhenPossible(std::function<void()> afterwards)
 {
-    if (m_dismissalPending || isBeingDismissed() || !presentingViewController())
+    auto presenter = presentingViewController();
+    if (!presenter)
         return false;
-    if (isBeingPresented()) {
-        m_dismissalPending = true;
-        m_pendingCompletion = std::move(completion);
+    m_afterLeaving = std::move(afterwards);
+    if (isBeingDismissed() || m_dismissalPending)
         return true;
-    }
-    presentingViewController()->dismissViewControllerAnimated(true, std::move(completion));
+    if (isBeingPresented())
+        m_dismissalPending = true;
+    else
+        presenter->dismissViewControllerAnimated(true);
     return true;
 }
 
@@ -25,7 +27,15 @@ void DismissibleAlertController::viewDidAppear(bool animated)
     if (!std::exchange(m_dismissalPending, false))
         return;
     if (auto presenter = presentingViewController())
-        presenter->dismissViewControllerAnimated(true, std::exchange(m_pendingCompletion, nullptr));
+        presenter->dismissViewControllerAnimated(true);
+}
+
+void DismissibleAlertController::viewDidDisappear(bool animated)
+{
+    auto self = this->self(); // what runs next may release the last reference
+    UIAlertController::viewDidDisappear(animated);
+    if (auto afterwards = std::exchange(m_afterLeaving, nullptr))
+        afterwards();
 }
 
 UIAlertActionStyle AlertActionStyles::next(const Value& style)
@@ -37,6 +47,21 @@ UIAlertActionStyle AlertActionStyles::next(const Value& style)
         return UIAlertActionStyle::Default;
     m_cancelTaken = true;
     return UIAlertActionStyle::Cancel;
+}
+
+const Value& optionEntry(const Value::Dictionary& dictionary, const std::string& key)
+{
+    static const Value kAbsent;
+    auto found = dictionary.find(key);
+    return found == dictionary.end() ? kAbsent : found->second;
+}
+
+std::optional<std::vector<Value::Dictionary>> leadingDictionaries(const Value& list)
+{
+    if (!list.isArray() || list.asArray().size() <= kMaximumAlertItems)
+        return Converters::dictionaryArray(list);
+    const auto& all = list.asArray();
+    return Converters::dictionaryArray(Value(Value::Array(all.begin(), all.begin() + kMaximumAlertItems)));
 }
 
 std::shared_ptr<UIWindow> makeAlertWindow()

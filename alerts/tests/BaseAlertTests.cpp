@@ -1,8 +1,8 @@
 #include "alerts/BaseAlert.h"
 
-#include "platform/uikit/ScreenshotWriter.h"
 #include "alerts/tests/AlertFixture.h"
 #include "framework/Utilities.h"
+#include "platform/uikit/ScreenshotWriter.h"
 
 #include <filesystem>
 
@@ -200,6 +200,35 @@ TEST_F(BaseAlertTest, DismissingRightAfterAShowCancelsTheShowButNotALaterOne)
     ASSERT_NE(alert(), nullptr);
     EXPECT_EQ(alert()->title(), "Kept");
     EXPECT_EQ(alertWindows().size(), 1u);
+}
+
+// The order the app sees when both calls are already waiting on the main
+// queue: the dismissal runs before the show that alertWithArgs deferred.
+TEST_F(BaseAlertTest, ADismissalThatOvertakesTheDeferredShowCancelsIt)
+{
+    auto module = this->module<BaseAlertManager>("BaseAlert");
+    ResponseCallback never([](Value::Array) { ADD_FAILURE() << "a cancelled alert called back"; });
+    module->alertWithArgs(Value::Dictionary { { "title", "Never" }, { "buttons", Value::Array { Value::Dictionary { { "id", "ok" } } } } }, never);
+    module->dismissTopPresented();
+    transition();
+    transition();
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_TRUE(alertWindows().empty());
+    EXPECT_TRUE(window->isKeyWindow());
+}
+
+TEST_F(BaseAlertTest, ButtonsAndFieldsPastTheBoundAreLeftOut)
+{
+    auto alert = shown(R"({ title: "Many", type: "prompt",
+        fields: Array.from({ length: 1000 }, (_, i) => ({ id: "f" + i, defaultValue: String(i) })),
+        buttons: Array.from({ length: 1000 }, (_, i) => ({ id: "b" + i })) })");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->textFields().size(), kMaximumAlertItems);
+    ASSERT_EQ(alert->actions().size(), kMaximumAlertItems);
+    alert.reset();
+    tap(kMaximumAlertItems - 1);
+    const auto payload = bridge->evaluate("JSON.stringify([answers[0][0], Object.keys(answers[0][1]).length, answers[0][1].f99])").asString();
+    EXPECT_EQ(payload, R"(["b99",100,"99"])");
 }
 
 TEST_F(BaseAlertTest, DismissingTheTopAlertOrTearingTheBridgeDownNeverCallsBack)

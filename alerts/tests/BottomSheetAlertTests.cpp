@@ -225,6 +225,55 @@ TEST_F(BottomSheetAlertTest, RequestsInQuickSuccessionLeaveOneSheetAndNoEmptyWin
     EXPECT_EQ(answers(), "[[0]]");
 }
 
+// Bursts of requests, stepped a little at a time as a phone's frames would
+// see them: never more than one sheet on screen, and the latest request's
+// sheet is the one that stays.
+TEST_F(BottomSheetAlertTest, NoBurstOfRequestsEverShowsTwoSheetsAtOnce)
+{
+    run(R"(globalThis.burst = (count, label) => { for (let i = 0; i < count; ++i) show({ buttons: [{ text: label + i }] }); };
+        globalThis.spread = (count, label) => { let i = 0; const next = () => { show({ buttons: [{ text: label + i }] });
+            if (++i < count) setTimeout(next, 45); }; next(); };)");
+    const struct {
+        const char* script;
+        const char* last;
+    } cases[] = {
+        { "burst(3, 'a')", "a2" },
+        { "burst(100, 'b')", "b99" },
+        { "spread(12, 'c')", "c11" },
+        // A request while a button's own dismissal is under way.
+        { "host.modules.BottomSheetAlert.show({ buttons: [{ text: 'd' }] }, () => burst(3, 'e'))", "e2" },
+    };
+    for (const auto& burst : cases) {
+        SCOPED_TRACE(burst.script);
+        run(burst.script);
+        bool tapped = false;
+        for (int step = 0; step < 150; ++step) {
+            env.advance(0.02);
+            ASSERT_LE(sheetsUp(), 1u) << "at step " << step;
+            auto up = sheet();
+            if (!tapped && up && up->actions()[0]->title() == "d" && up->simulateTapOnAction(0)) {
+                tapped = true;
+                run("show({ buttons: [{ text: 'while leaving' }] })");
+            }
+        }
+        ASSERT_NE(sheet(), nullptr);
+        EXPECT_EQ(sheet()->actions()[0]->title(), burst.last);
+        EXPECT_EQ(sheetsUp(), 1u);
+        EXPECT_EQ(alertWindows().size(), 1u);
+    }
+}
+
+TEST_F(BottomSheetAlertTest, ButtonsPastTheBoundAreLeftOut)
+{
+    run("show({ buttons: Array.from({ length: 1000 }, (_, i) => i < 150 ? { text: String(i) } : i) })");
+    transition();
+    transition();
+    ASSERT_NE(sheet(), nullptr);
+    ASSERT_EQ(sheet()->actions().size(), kMaximumAlertItems);
+    tap(kMaximumAlertItems - 1);
+    EXPECT_EQ(answers(), "[[99]]");
+}
+
 TEST_F(BottomSheetAlertTest, AShowFromAButtonsCallbackReplacesTheSheet)
 {
     run(R"(globalThis.again = () => host.modules.BottomSheetAlert.show({ buttons: [{ text: "again" }] }, respond);

@@ -65,6 +65,18 @@ inline size_t validUTF8Length(std::string_view text, NulBytes nulBytes)
     return i;
 }
 
+// The longest prefix of `text` of at most `maximum` bytes that does not end
+// inside a sequence.
+inline std::string_view utf8Prefix(std::string_view text, size_t maximum)
+{
+    if (text.size() <= maximum)
+        return text;
+    size_t end = maximum;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 inline bool isValidUTF8(std::string_view text, NulBytes nulBytes)
 {
     return validUTF8Length(text, nulBytes) == text.size();

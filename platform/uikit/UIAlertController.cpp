@@ -3,6 +3,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UTF8.h"
 #include "platform/graphics/NSLayoutManager.h"
 #include "platform/uikit/UILabel.h"
 
@@ -21,7 +22,13 @@ constexpr double kTextFieldHeight = 30;
 constexpr double kAlertButtonHeight = 44;
 constexpr double kSheetButtonHeight = 57;
 constexpr double kIconSize = 20;
+constexpr double kPopoverWidth = 304;
+constexpr double kScreenMargin = 20;
 constexpr double kUnboundedHeight = 1e7;
+// Far more than a screenful of any text: laying out what lies beyond it
+// would change no pixel, and its cost would grow with whatever the app
+// passes.
+constexpr size_t kMaximumShownTextBytes = 16 * 1024;
 
 const UIColor kSystemBlue = UIColor::colorWithRed(0, 0.478, 1, 1);
 const UIColor kSystemRed = UIColor::colorWithRed(1, 0.231, 0.188, 1);
@@ -70,8 +77,9 @@ double addTexts(UIView& content, double y, double width, UIColor color,
     for (const auto& [text, font] : texts) {
         if (!*text)
             continue;
-        const double height = wrappedHeight(**text, font, width);
-        content.addSubview(makeLabel(CGRectMake(kPadding, y, width, height), **text, font, color, NSTextAlignment::Center));
+        const std::string shown(utf8Prefix(**text, kMaximumShownTextBytes));
+        const double height = wrappedHeight(shown, font, width);
+        content.addSubview(makeLabel(CGRectMake(kPadding, y, width, height), shown, font, color, NSTextAlignment::Center));
         y += height;
     }
     return y;
@@ -174,10 +182,15 @@ void UIAlertController::buildContent()
         m_content->removeFromSuperview();
     const bool dark = effectiveUserInterfaceStyle() == UIUserInterfaceStyle::Dark;
     const bool sheet = m_preferredStyle == UIAlertControllerStyle::ActionSheet;
+    const bool popover = m_popover && m_popover->sourceView();
     const UIColor textColor = dark ? UIColor::whiteColor() : UIColor::blackColor();
     const UIColor buttonColor = view->tintColor().value_or(kSystemBlue);
     const CGRect bounds = view->bounds();
-    const double width = sheet ? std::max(0.0, bounds.size.width - 2 * kSheetMargin) : kAlertWidth;
+    double width = kAlertWidth;
+    if (popover)
+        width = std::min(kPopoverWidth, std::max(0.0, bounds.size.width - 2 * kScreenMargin));
+    else if (sheet)
+        width = std::max(0.0, bounds.size.width - 2 * kSheetMargin);
     const double inner = std::max(0.0, width - 2 * kPadding);
 
     m_content = UIView::create();
@@ -185,16 +198,20 @@ void UIAlertController::buildContent()
     m_content->layer()->setCornerRadius(14);
     m_content->setClipsToBounds(true);
 
-    double y = addTexts(*m_content, kPadding, inner, textColor,
-        { { &m_title, UIFont::systemFontOfSize(17, UIFontWeightSemibold) }, { &m_message, UIFont::systemFontOfSize(13) } });
-    for (const auto& textField : m_textFields) {
-        y += 8;
-        textField->setFrame(CGRectMake(kPadding, y, inner, kTextFieldHeight));
-        textField->setBackgroundColor(dark ? UIColor::colorWithWhite(0.1, 1) : UIColor::whiteColor());
-        m_content->addSubview(textField);
-        y += kTextFieldHeight;
+    double y = 0;
+    if (m_title || m_message || !m_textFields.empty()) {
+        y = addTexts(*m_content, kPadding, inner, textColor,
+            { { &m_title, UIFont::systemFontOfSize(17, UIFontWeightSemibold) }, { &m_message, UIFont::systemFontOfSize(13) } });
+        for (const auto& textField : m_textFields) {
+            y += 8;
+            textField->setFrame(CGRectMake(kPadding, y, inner, kTextFieldHeight));
+            textField->setBackgroundColor(dark ? UIColor::colorWithWhite(0.1, 1) : UIColor::whiteColor());
+            textField->setTextColor(textColor);
+            m_content->addSubview(textField);
+            y += kTextFieldHeight;
+        }
+        y += kPadding;
     }
-    y += kPadding;
     const double buttonHeight = sheet ? kSheetButtonHeight : kAlertButtonHeight;
     for (const auto& action : m_actions) {
         auto separator = UIView::create(CGRectMake(0, y, width, 0.5));
@@ -217,8 +234,18 @@ void UIAlertController::buildContent()
         y += buttonHeight;
     }
 
-    const double x = (bounds.size.width - width) / 2;
-    const double top = sheet ? bounds.size.height - kSheetMargin - y : (bounds.size.height - y) / 2;
-    m_content->setFrame(CGRectMake(x, top, width, y));
+    // Taller than the screen, the box keeps to the screen and clips the rest.
+    const double height = std::min(y, std::max(0.0, bounds.size.height - 2 * kScreenMargin));
+    CGRect frame = CGRectMake((bounds.size.width - width) / 2, (bounds.size.height - height) / 2, width, height);
+    if (popover) {
+        // No arrow: the popover stands centred on its anchor, inside the screen.
+        const CGRect anchor = m_popover->sourceView()->convertRect(m_popover->sourceRect(), view);
+        frame.origin.x = std::clamp(CGRectGetMidX(anchor) - width / 2, 0.0, std::max(0.0, bounds.size.width - width));
+        frame.origin.y = std::clamp(CGRectGetMidY(anchor) - height / 2, 0.0, std::max(0.0, bounds.size.height - height));
+        view->setBackgroundColor(UIColor::clearColor());
+    } else if (sheet) {
+        frame.origin.y = bounds.size.height - kSheetMargin - height;
+    }
+    m_content->setFrame(frame);
     view->addSubview(m_content);
 }

@@ -10,7 +10,6 @@ namespace {
 
 constexpr double kFontSize = 17;
 constexpr double kInset = 8;
-const RGBAColor kTextColor { 0, 0, 0, 1 };
 const RGBAColor kPlaceholderColor { 0.24, 0.24, 0.26, 0.3 };
 
 } // namespace
@@ -42,6 +41,13 @@ void UITextInput::setPlaceholder(std::string placeholder)
     updateShownText();
 }
 
+void UITextInput::setTextColor(UIColor color)
+{
+    assertMainThread("UITextInput::setTextColor");
+    m_textColor = color;
+    updateShownText();
+}
+
 void UITextInput::showTextIn(CALayer& layer)
 {
     layer.insertSublayer(m_textLayer, 0);
@@ -64,5 +70,5 @@ void UITextInput::updateShownText()
 {
     const bool placeholder = m_text.empty();
     m_textLayer->setString(placeholder ? m_placeholder : m_text);
-    m_textLayer->setForegroundColor(placeholder ? kPlaceholderColor : kTextColor);
+    m_textLayer->setForegroundColor(placeholder ? kPlaceholderColor : m_textColor.CGColor());
 }

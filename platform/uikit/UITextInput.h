@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graphics/Geometry.h"
+#include "platform/uikit/UIColor.h"
 
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@ public:
     void setText(std::string text);
     const std::string& placeholder() const { return m_placeholder; }
     void setPlaceholder(std::string placeholder);
+    // The colour of the text (black at first); the placeholder stays grey.
+    const UIColor& textColor() const { return m_textColor; }
+    void setTextColor(UIColor color);
 
 protected:
     enum class Lines { One, Many };
@@ -38,4 +42,5 @@ private:
     std::shared_ptr<CATextLayer> m_textLayer;
     std::string m_text;
     std::string m_placeholder;
+    UIColor m_textColor = UIColor::blackColor();
 };

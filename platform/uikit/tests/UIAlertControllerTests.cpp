@@ -2,10 +2,12 @@
 
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/TestEnvironment.h"
+#include "platform/foundation/UTF8.h"
 #include "platform/quartzcore/LayerRenderer.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIGraphicsImageRenderer.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +131,98 @@ TEST_F(UIAlertControllerTest, AnAlertDrawsItsBoxOverTheDimmedScreen)
     const auto box = image->CGImage()->colorAt(195, 422);
     EXPECT_GT(box.red, 0.9) << "the alert's light box is in the middle";
     EXPECT_GT(box.blue, 0.9);
+}
+
+// The screen as the last frame showed it, at one pixel a point.
+std::shared_ptr<CGImage> drawn(UIWindow& window)
+{
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(390, 844), CGContext::Opaque::Yes, 1);
+    LayerRenderer::render(*window.layer(), UIGraphicsGetCurrentContext()->cairo());
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image ? image->CGImage() : nullptr;
+}
+
+bool isBox(const RGBAColor& color)
+{
+    return color.red > 0.9 && color.green > 0.9 && color.blue > 0.9;
+}
+
+TEST_F(UIAlertControllerTest, SheetsAreAsTallAsWhatTheyHoldAndStandWhereTheirStyleSays)
+{
+    root->view()->setBackgroundColor(UIColor::colorWithRed(0, 1, 0, 1));
+    const struct {
+        const char* name;
+        bool pad;
+        std::optional<std::string> title;
+        double insideY, outsideY;
+    } cases[] = {
+        // One 57-point button at the bottom and no empty band above it.
+        { "no title or message", false, std::nullopt, 800, 770 },
+        { "a title above the button", false, "Title", 770, 715 },
+        // On an iPad, a popover centred on its anchor, as tall as its button.
+        { "popover", true, std::nullopt, 400, 800 },
+    };
+    for (const auto& sheetCase : cases) {
+        SCOPED_TRACE(sheetCase.name);
+        Settings::shared().isPad = sheetCase.pad;
+        auto sheet = UIAlertController::create(sheetCase.title, std::nullopt, UIAlertControllerStyle::ActionSheet);
+        sheet->addAction(UIAlertAction::create("x", UIAlertActionStyle::Default, nullptr));
+        if (auto popover = sheet->popoverPresentationController()) {
+            popover->setSourceView(root->view());
+            popover->setSourceRect(CGRectMake(195, 422, 0, 0));
+        }
+        root->presentViewController(sheet, true);
+        env.advance(UIViewController::kTransitionDuration + 1.0 / 60);
+        auto image = drawn(*window);
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(isBox(image->colorAt(195, sheetCase.insideY)));
+        EXPECT_FALSE(isBox(image->colorAt(195, sheetCase.outsideY)));
+        if (sheetCase.pad) {
+            EXPECT_GT(image->colorAt(195, 800).green, 0.95) << "a popover does not dim the screen";
+        }
+        sheet->dismissViewControllerAnimated(false);
+        env.runUntilIdle();
+    }
+}
+
+TEST_F(UIAlertControllerTest, ADarkPromptShowsItsFieldTextLight)
+{
+    auto alert = UIAlertController::create("T", std::nullopt, UIAlertControllerStyle::Alert);
+    alert->setOverrideUserInterfaceStyle(UIUserInterfaceStyle::Dark);
+    alert->addTextFieldWithConfigurationHandler([](UITextField& field) { field.setText("WWWWWWWW"); });
+    root->presentViewController(alert, true);
+    env.advance(UIViewController::kTransitionDuration + 1.0 / 60);
+    auto image = drawn(*window);
+    ASSERT_NE(image, nullptr);
+    const auto& field = alert->textFields()[0];
+    const CGRect rect = field->convertRect(field->bounds(), window);
+    double brightest = 0;
+    for (double y = rect.origin.y; y < CGRectGetMaxY(rect); ++y)
+        for (double x = rect.origin.x; x < CGRectGetMaxX(rect); ++x)
+            brightest = std::max(brightest, image->colorAt(x, y).green);
+    EXPECT_GT(brightest, 0.8);
+}
+
+TEST_F(UIAlertControllerTest, AHugeTitleIsLaidOutOnlyAsFarAsItCanShowAndTheBoxKeepsToTheScreen)
+{
+    std::string title;
+    while (title.size() < (1 << 20))
+        title += "\xE2\x82\xAC"; // three bytes, so the cut falls inside one
+    auto alert = UIAlertController::create(title, "message", UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::create("OK", UIAlertActionStyle::Default, nullptr));
+    root->presentViewController(alert, true);
+    env.advance(UIViewController::kTransitionDuration + 1.0 / 60);
+    auto box = alert->view()->subviews().back();
+    EXPECT_LE(box->frame().size.height, 844 - 40);
+    EXPECT_GE(box->frame().origin.y, 0);
+    EXPECT_TRUE(box->clipsToBounds());
+    for (const auto& subview : box->subviews())
+        if (auto label = std::dynamic_pointer_cast<UILabel>(subview)) {
+            EXPECT_LE(label->text().size(), 16u * 1024);
+            EXPECT_TRUE(isValidUTF8(label->text(), NulBytes::Allowed));
+        }
+    EXPECT_NE(drawn(*window), nullptr);
 }
 
 TEST(UIGraphicsImageRenderer, DrawsAtTheFormatsScaleAndGivesNothingForAnEmptySize)
