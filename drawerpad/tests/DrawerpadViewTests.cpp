@@ -11,6 +11,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -647,6 +648,33 @@ TEST_F(DrawerpadChildrenTest, AFooterSwappedWhileTheKeyboardShowsStandsOnIt)
     EXPECT_EQ(sheet->footerViewBottomConstraint()->constant(), 0);
     EXPECT_FALSE(sheet->contentScrollViewKeyboardBottomConstraint()->isActive());
     EXPECT_TRUE(sheet->contentScrollViewDefaultBottomConstraint()->isActive());
+}
+
+TEST_F(DrawerpadChildrenTest, EveryUseChecksTheChildrenFirst)
+{
+    // The child goes in the same turn as the use, before any layout could notice.
+    const struct {
+        const char* child;
+        const char* use;
+        std::function<void(DrawerpadView&)> action;
+    } cases[] = {
+        { "footer", "keyboard", [](DrawerpadView&) { NSNotificationCenter::defaultCenter().post(UIKeyboardWillShowNotification, nullptr, UIKeyboardUserInfo(CGRectMake(0, 508, 390, 336))); } },
+        { "content", "keyboard", [](DrawerpadView&) { NSNotificationCenter::defaultCenter().post(UIKeyboardWillShowNotification, nullptr, UIKeyboardUserInfo(CGRectMake(0, 508, 390, 336))); } },
+        { "content", "footer height", [](DrawerpadView& sheet) { sheet.setFooterHeight(123); } },
+        { "content", "refreshed footer height", [](DrawerpadView& sheet) { sheet.footerView()->setFrame(CGRectMake(0, 0, 390, 99)); sheet.refreshFooterHeight(); } },
+        { "content", "appearance", [](DrawerpadView& sheet) { sheet.sheetWillAppear(); } },
+    };
+    for (const auto& [child, use, action] : cases) {
+        SCOPED_TRACE(std::string(child) + " gone before the " + use);
+        auto sheet = mount("{}");
+        events();
+        tagged(child)->removeFromSuperview();
+        action(*sheet);
+        env.runUntilIdle();
+        EXPECT_EQ(std::string(child) == "footer" ? sheet->footerView() : sheet->contentView(), nullptr);
+        NSNotificationCenter::defaultCenter().post(UIKeyboardWillHideNotification, nullptr, UIKeyboardUserInfo(CGRectMake(0, 844, 390, 336)));
+        run("host.views.drop(tags.sheet)");
+    }
 }
 
 namespace {
