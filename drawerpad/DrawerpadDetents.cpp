@@ -2,6 +2,7 @@
 
 #include "drawerpad/DrawerpadViewController.h"
 
+#include "framework/Converters.h"
 #include "platform/foundation/OperatingSystemVersion.h"
 
 #include <algorithm>
@@ -64,25 +65,7 @@ std::shared_ptr<UISheetPresentationControllerDetent> reportingDetent(
 
 std::string DrawerpadViewController::detentKey(const Value& size)
 {
-    std::string text;
-    if (size.isNumber()) {
-        const double number = size.asNumber();
-        if (std::isnan(number)) {
-            text = "NaN";
-        } else if (std::isinf(number)) {
-            text = number > 0 ? "Infinity" : "-Infinity";
-        } else if (number == std::trunc(number) && std::fabs(number) < 1e15) {
-            text = std::to_string(static_cast<long long>(number));
-        } else {
-            char buffer[32];
-            auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
-            text.assign(buffer, end);
-        }
-    } else if (size.isString()) {
-        text = size.asString();
-    } else {
-        text = size.toJSON();
-    }
+    const std::string text = size.isNumber() || size.isString() ? *Converters::string(size) : size.toJSON();
     return "custom-" + text;
 }
 

@@ -9,13 +9,45 @@
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
-// Marks a container with the sheet view it belongs to.
+// Mark a container, and the content and footer taken from it, with the
+// sheet view they belong to, so that their comings and goings reach it.
 const char kContainerOwner = 0;
+const char kChildOwner = 0;
+
+std::shared_ptr<DrawerpadView> markedOwner(const UIView& view, const char& key)
+{
+    auto owner = std::static_pointer_cast<std::weak_ptr<DrawerpadView>>(view.associatedObject(&key));
+    return owner ? owner->lock() : nullptr;
+}
+
+void markOwner(UIView& view, const char& key, const std::shared_ptr<DrawerpadView>& owner)
+{
+    view.setAssociatedObject(&key, owner ? std::make_shared<std::weak_ptr<DrawerpadView>>(owner) : nullptr);
+}
+
+// Keeps the constraints constrainEdges made in `list`.
+DrawerpadView::EdgeConstraints keepIn(NSLayoutConstraint::List& list)
+{
+    return [&list](auto top, auto bottom, auto leading, auto trailing, auto height) {
+        for (auto& constraint : { top, bottom, leading, trailing, height }) {
+            if (constraint)
+                list.push_back(constraint);
+        }
+    };
+}
+
+void release(NSLayoutConstraint::List& constraints)
+{
+    NSLayoutConstraint::deactivateConstraints(constraints);
+    constraints.clear();
+}
 
 enum RectEdge : unsigned { kTop = 1, kLeading = 2, kBottom = 4, kTrailing = 8, kAllEdges = 15 };
 
@@ -67,12 +99,13 @@ Promise Promise::from(const PromiseResolver& resolver)
 std::shared_ptr<DrawerpadView> DrawerpadView::create(const std::shared_ptr<Bridge>& bridge)
 {
     assertMainThread("DrawerpadView::create");
-    // A child that joins a container after set-up was tried asks its sheet view to try again.
-    UIView::addDidMoveToSuperviewHook("DrawerpadView.container", [](UIView& view) {
+    // A child joining a container, or content or footer leaving theirs, asks the sheet view to set up again.
+    UIView::addDidMoveToSuperviewHook("DrawerpadView.children", [](UIView& view) {
         auto superview = view.superview();
-        auto owner = superview ? std::static_pointer_cast<std::weak_ptr<DrawerpadView>>(superview->associatedObject(&kContainerOwner)) : nullptr;
-        if (auto sheetView = owner ? owner->lock() : nullptr)
-            sheetView->setNeedsLayout();
+        for (const auto& owner : { superview ? markedOwner(*superview, kContainerOwner) : nullptr, markedOwner(view, kChildOwner) }) {
+            if (owner)
+                owner->setNeedsLayout();
+        }
     });
     return adopt(new DrawerpadView(bridge));
 }
@@ -103,8 +136,9 @@ void DrawerpadView::insertComponentChild(const std::shared_ptr<UIView>& child, s
         return;
     m_viewController->view()->addSubview(child);
     m_containerView = child;
-    child->setAssociatedObject(&kContainerOwner, std::make_shared<std::weak_ptr<DrawerpadView>>(self()));
+    markOwner(*child, kContainerOwner, self());
     m_touchHandler->attachToView(child);
+    m_initialPresentationDue = true;
     setNeedsLayout();
 }
 
@@ -113,11 +147,7 @@ void DrawerpadView::removeComponentChild(const std::shared_ptr<UIView>& child)
     if (!child || child != m_containerView)
         return;
     ComponentHooks::removeComponentChild(child);
-    m_touchHandler->detachFromView(child);
-    child->setAssociatedObject(&kContainerOwner, nullptr);
-    m_containerView.reset();
-    m_contentView.reset();
-    m_footerView.reset();
+    forgetContainer();
 }
 
 void DrawerpadView::didUpdateComponentChildren()
@@ -127,43 +157,115 @@ void DrawerpadView::didUpdateComponentChildren()
 void DrawerpadView::layoutSubviews()
 {
     UIView::layoutSubviews();
+    forgetDepartedChildren();
     // Out of a window there is no controller to present from, so an initial
     // presentation would fail: set-up waits for the window as well.
-    if (m_containerView && !m_contentView && window())
+    if (needsSetUp() && window())
         setUpContent();
 }
 
 void DrawerpadView::didMoveToWindow()
 {
     UIView::didMoveToWindow();
-    if (window() && m_containerView && !m_contentView)
+    if (window() && needsSetUp())
         setNeedsLayout();
+}
+
+bool DrawerpadView::needsSetUp() const
+{
+    return m_containerView && (!m_contentView || !m_footerView);
+}
+
+DrawerpadView::ContainerChildren DrawerpadView::containerChildren() const
+{
+    ContainerChildren children;
+    if (!m_containerView)
+        return children;
+    auto* hooks = dynamic_cast<ComponentHooks*>(m_containerView.get());
+    children.ordered = hooks != nullptr;
+    for (auto& child : hooks ? hooks->componentChildren() : m_containerView->subviews()) {
+        if (child != m_containerView && child->isDescendantOfView(m_containerView))
+            children.views.push_back(std::move(child));
+    }
+    return children;
+}
+
+void DrawerpadView::forgetDepartedChildren()
+{
+    if (m_containerView && m_containerView->superview() != m_viewController->viewIfLoaded())
+        forgetContainer();
+    const auto children = containerChildren();
+    auto position = [&](const std::shared_ptr<UIView>& view) { return std::find(children.views.begin(), children.views.end(), view); };
+    const auto content = position(m_contentView);
+    const auto footer = position(m_footerView);
+    const auto end = children.views.end();
+    const bool swapped = children.ordered && content != end && footer != end && footer < content;
+    if (m_contentView && (content == end || swapped))
+        forgetContent();
+    if (m_footerView && (footer == end || swapped))
+        forgetFooter();
+}
+
+void DrawerpadView::forgetContainer()
+{
+    if (m_contentView)
+        forgetContent();
+    if (m_footerView)
+        forgetFooter();
+    release(m_containerConstraints);
+    m_touchHandler->detachFromView(m_containerView);
+    markOwner(*m_containerView, kContainerOwner, nullptr);
+    m_containerView.reset();
+}
+
+void DrawerpadView::forgetContent()
+{
+    release(m_scrollConstraints);
+    m_contentScrollViewDefaultBottomConstraint.reset();
+    releaseKeyboardConstraint();
+    markOwner(*m_contentView, kChildOwner, nullptr);
+    m_contentView.reset();
+}
+
+void DrawerpadView::forgetFooter()
+{
+    releaseKeyboardConstraint();
+    release(m_footerConstraints);
+    m_footerViewBottomConstraint.reset();
+    m_footerViewHeightConstraint.reset();
+    markOwner(*m_footerView, kChildOwner, nullptr);
+    m_footerView.reset();
 }
 
 void DrawerpadView::setUpContent()
 {
-    auto children = m_containerView->subviews();
+    const auto children = containerChildren().views;
     if (children.size() < 2)
         return;
-    m_contentView = children[0];
-    m_footerView = children[1];
-    auto controllerView = m_viewController->view();
+    const auto& content = children[0];
+    const auto& footer = children[1];
+    // From scratch: what is left of an earlier set-up goes first.
+    if (m_contentView)
+        forgetContent();
+    if (m_footerView)
+        forgetFooter();
+    release(m_containerConstraints);
+    m_contentView = content;
+    m_footerView = footer;
+    markOwner(*content, kChildOwner, self());
+    markOwner(*footer, kChildOwner, self());
 
-    NSLayoutConstraint::deactivateConstraints(m_setupConstraints);
-    m_setupConstraints.clear();
-    auto keep = [this](auto top, auto bottom, auto leading, auto trailing, auto height) {
-        for (auto& constraint : { top, bottom, leading, trailing, height }) {
-            if (constraint)
-                m_setupConstraints.push_back(constraint);
-        }
-    };
-    constrainEdges(*m_containerView, controllerView, kAllEdges, std::nullopt, keep);
+    auto controllerView = m_viewController->view();
+    constrainEdges(*m_containerView, controllerView, kAllEdges, std::nullopt, keepIn(m_containerConstraints));
+    const auto keepFooter = keepIn(m_footerConstraints);
     constrainEdges(*m_footerView, controllerView, kBottom | kLeading | kTrailing, 0.0,
         [&](auto top, auto bottom, auto leading, auto trailing, auto height) {
             m_footerViewBottomConstraint = bottom;
             m_footerViewHeightConstraint = height;
-            keep(top, bottom, leading, trailing, height);
+            keepFooter(top, bottom, leading, trailing, height);
         });
+    if (m_keyboardHeight)
+        m_footerViewBottomConstraint->setConstant(-*m_keyboardHeight);
     finishContentSetup();
 }
 
@@ -174,8 +276,10 @@ void DrawerpadView::finishContentSetup()
     auto self = this->self(); // events and the presentation may call back into JavaScript's teardown
     constrainScrollView();
     setContentHeight(m_contentView->bounds().size.height);
-    applyFooterHeight(m_footerView->bounds().size.height);
-    if (m_initialIndex >= 0)
+    // Also when the height equals the stored one, which may have been an earlier footer's.
+    applyFooterHeight(m_footerView->bounds().size.height, FooterHeightUpdate::Always);
+    // Once per container: a later set-up (its content or footer replaced) leaves the sheet where it is.
+    if (std::exchange(m_initialPresentationDue, false) && m_initialIndex >= 0)
         presentSheet(m_initialIndex, std::nullopt, m_initialIndexAnimated);
     m_onMount();
 }
@@ -212,14 +316,8 @@ void DrawerpadView::constrainScrollView()
     auto scrollView = scrollViewInContent();
     if (!scrollView || !m_containerView)
         return;
-    NSLayoutConstraint::deactivateConstraints(m_scrollConstraints);
-    m_scrollConstraints.clear();
-    auto keep = [this](auto top, auto bottom, auto leading, auto trailing, auto height) {
-        for (auto& constraint : { top, bottom, leading, trailing, height }) {
-            if (constraint)
-                m_scrollConstraints.push_back(constraint);
-        }
-    };
+    release(m_scrollConstraints);
+    const auto keep = keepIn(m_scrollConstraints);
     constrainEdges(*m_contentView, m_containerView, kAllEdges, std::nullopt, keep);
 
     const auto& radius = m_viewController->configuration().cornerRadius;
@@ -243,7 +341,7 @@ void DrawerpadView::constrainScrollView()
             keep(top, bottom, leading, trailing, height);
         });
     }
-    if (m_keyboardShown)
+    if (m_keyboardHeight)
         activateKeyboardConstraint();
 }
 
@@ -267,7 +365,8 @@ void DrawerpadView::activateKeyboardConstraint()
 
 void DrawerpadView::keyboardWillAppear(double height)
 {
-    m_keyboardShown = true;
+    forgetDepartedChildren();
+    m_keyboardHeight = height;
     if (!m_footerViewBottomConstraint)
         return;
     m_footerViewBottomConstraint->setConstant(-height);
@@ -275,8 +374,7 @@ void DrawerpadView::keyboardWillAppear(double height)
     if (!scrollView || !m_footerView)
         return;
     activateKeyboardConstraint();
-    auto controllerView = m_viewController->view();
-    UIView::animateWithDuration(kKeyboardAnimationDuration, [controllerView] { controllerView->layoutIfNeeded(); });
+    layoutControllerViewAnimated();
     if (m_scrolledThing)
         return;
     m_scrolledThing = true;
@@ -287,15 +385,38 @@ void DrawerpadView::keyboardWillAppear(double height)
 
 void DrawerpadView::keyboardWillDisappear()
 {
-    m_keyboardShown = false;
+    forgetDepartedChildren();
+    m_keyboardHeight.reset();
     if (!m_footerViewBottomConstraint)
         return;
     m_footerViewBottomConstraint->setConstant(0);
     if (m_contentScrollViewKeyboardBottomConstraint)
         m_contentScrollViewKeyboardBottomConstraint->setActive(false);
+    restoreDefaultScrollBottom();
+    layoutControllerViewAnimated();
+}
+
+void DrawerpadView::releaseKeyboardConstraint()
+{
+    if (!m_contentScrollViewKeyboardBottomConstraint)
+        return;
+    m_contentScrollViewKeyboardBottomConstraint->setActive(false);
+    m_contentScrollViewKeyboardBottomConstraint.reset();
+    m_keyboardConstraintFooter.reset();
+    m_keyboardConstraintScrollView.reset();
+    restoreDefaultScrollBottom();
+}
+
+void DrawerpadView::restoreDefaultScrollBottom()
+{
+    // Only while it still joins the scroll view in the content: a scroll view moved elsewhere shares no ancestor with it.
     auto scrollView = scrollViewInContent();
     if (m_contentScrollViewDefaultBottomConstraint && scrollView && m_contentScrollViewDefaultBottomConstraint->firstItem() == scrollView)
         m_contentScrollViewDefaultBottomConstraint->setActive(true);
+}
+
+void DrawerpadView::layoutControllerViewAnimated()
+{
     auto controllerView = m_viewController->view();
     UIView::animateWithDuration(kKeyboardAnimationDuration, [controllerView] { controllerView->layoutIfNeeded(); });
 }
@@ -402,19 +523,21 @@ void DrawerpadView::setContentHeight(std::optional<double> height)
 
 void DrawerpadView::setFooterHeight(std::optional<double> height)
 {
-    applyFooterHeight(readHeight(height));
+    forgetDepartedChildren();
+    applyFooterHeight(readHeight(height), FooterHeightUpdate::IfChanged);
 }
 
 void DrawerpadView::refreshFooterHeight()
 {
+    forgetDepartedChildren();
     if (m_footerView)
-        applyFooterHeight(m_footerView->bounds().size.height);
+        applyFooterHeight(m_footerView->bounds().size.height, FooterHeightUpdate::IfChanged);
 }
 
-void DrawerpadView::applyFooterHeight(double height)
+void DrawerpadView::applyFooterHeight(double height, FooterHeightUpdate update)
 {
     auto& config = m_viewController->configuration();
-    if (!m_footerView || !m_footerViewHeightConstraint || config.footerHeight == height)
+    if (!m_footerView || !m_footerViewHeightConstraint || (update == FooterHeightUpdate::IfChanged && config.footerHeight == height))
         return;
     config.footerHeight = height;
     if (!m_footerView->subviews().empty()) {
@@ -503,7 +626,7 @@ void DrawerpadView::presentSheet(int index, std::optional<Promise> promise, bool
                 if (promise)
                     promise->resolve();
                 if (auto controller = weakController.lock())
-                    controller->dismissViewControllerAnimated(true);
+                    controller->dismissWithPresented();
             });
     });
 }
@@ -539,7 +662,7 @@ void DrawerpadView::dismissSheet(std::optional<Promise> promise)
 
 void DrawerpadView::startDismissal()
 {
-    m_viewController->dismissViewControllerAnimated(true);
+    m_viewController->dismissWithPresented();
 }
 
 void DrawerpadView::settleDismissals()
@@ -557,6 +680,7 @@ void DrawerpadView::invalidate()
 
 void DrawerpadView::sheetWillAppear()
 {
+    forgetDepartedChildren();
     constrainScrollView();
 }
 
@@ -580,6 +704,7 @@ void DrawerpadView::sheetSizeDidChange(const SizeInfo& size)
 
 void DrawerpadView::sheetWidthDidChange(double width)
 {
+    forgetDepartedChildren();
     if (!m_containerView)
         return;
     auto bridge = m_bridge.lock();

@@ -47,10 +47,14 @@ private:
 // The container moves into the controller's view when inserted (which loads
 // that view). Set-up waits for the first layout in a window at which the
 // container has both content and footer: content and footer are pinned,
-// measured, the sheet is presented at `initialIndex` when that is 0 or more,
-// and `onMount` is sent.
-// A child that joins the container later, or the view reaching a window,
-// asks for that layout again.
+// measured, the sheet is presented at `initialIndex` when that is 0 or more
+// (at a container's first set-up only), and `onMount` is sent.
+// Content and footer may change at any time: one that leaves the container
+// or moves to another place in it is forgotten with the constraints made for
+// it, everywhere they are used, so no constraint ever joins views without a
+// common ancestor; set-up runs again at the next layout that finds both.
+// A child that joins or leaves the container, or the view reaching a window,
+// asks for that layout.
 //
 // A presentation is checked before it starts (owning controller, index, and
 // whether the platform would refuse it), so `isPresented` is only ever true
@@ -143,6 +147,23 @@ private:
     void init() override;
 
     std::shared_ptr<DrawerpadView> self() { return std::static_pointer_cast<DrawerpadView>(shared_from_this()); }
+    bool needsSetUp() const;
+    // The container's children: its component children, in the order
+    // JavaScript gave them, or for a container that keeps no such list its
+    // subviews, whose order the footer height changes (so not `ordered`).
+    struct ContainerChildren {
+        std::vector<std::shared_ptr<UIView>> views;
+        bool ordered = false;
+    };
+    ContainerChildren containerChildren() const;
+    // A container, content or footer that JavaScript has taken away, or
+    // content and footer that have changed places, count as absent from here
+    // on, and the constraints made for them go with them. Run first wherever
+    // they are used.
+    void forgetDepartedChildren();
+    void forgetContainer();
+    void forgetContent();
+    void forgetFooter();
     void setUpContent();
     // The scroll view when it lies inside the content view.
     std::shared_ptr<ScrollComponentView> scrollViewInContent() const;
@@ -150,7 +171,11 @@ private:
     void constrainScrollView();
     // The scroll view's bottom while the keyboard shows, remade when the footer or scroll view changed.
     void activateKeyboardConstraint();
-    void applyFooterHeight(double height);
+    void releaseKeyboardConstraint();
+    void restoreDefaultScrollBottom();
+    void layoutControllerViewAnimated();
+    enum class FooterHeightUpdate { IfChanged, Always };
+    void applyFooterHeight(double height, FooterHeightUpdate update);
     void reapply();
     void animateSheetChange(const std::function<void(UISheetPresentationController&)>& change);
     // Why the platform would refuse to present the sheet now; none when it would not.
@@ -180,13 +205,18 @@ private:
     std::shared_ptr<ScrollComponentView> m_contentScrollView;
     bool m_scrolledThing = false;
 
-    // What set-up and constrainScrollView made last, so the next run replaces it.
-    NSLayoutConstraint::List m_setupConstraints;
+    // What set-up and constrainScrollView made last, by the view they are
+    // for, so the next run replaces them and a departing view takes its own.
+    NSLayoutConstraint::List m_containerConstraints;
+    NSLayoutConstraint::List m_footerConstraints;
     NSLayoutConstraint::List m_scrollConstraints;
     // The views the keyboard constraint was made for.
     std::weak_ptr<UIView> m_keyboardConstraintFooter;
     std::weak_ptr<UIView> m_keyboardConstraintScrollView;
-    bool m_keyboardShown = false;
+    // While the keyboard shows; a footer set up meanwhile starts above it.
+    std::optional<double> m_keyboardHeight;
+    // The initial presentation belongs to a container's first set-up.
+    bool m_initialPresentationDue = false;
     // A dismissal asked for while the sheet was still coming up.
     bool m_dismissalPending = false;
     std::vector<Promise> m_dismissPromises;

@@ -2,10 +2,12 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/OperatingSystemVersion.h"
+#include "platform/foundation/WeakBind.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIView.h"
 
 #include <algorithm>
+#include <utility>
 
 std::shared_ptr<DrawerpadViewController> DrawerpadViewController::create()
 {
@@ -263,5 +265,33 @@ void DrawerpadViewController::handleTapOutside(UIGestureRecognizer& recognizer)
     auto view = this->view();
     if (CGRectContainsPoint(view->bounds(), recognizer.locationInView(view)))
         return;
-    dismissViewControllerAnimated(true);
+    dismissWithPresented();
+}
+
+void DrawerpadViewController::dismissWithPresented()
+{
+    auto presenter = presentingViewController();
+    if (!presenter || isBeingDismissed())
+        return;
+    if (isInTransitionWithPresented()) {
+        // One wait at a time, however many dismissals are asked for meanwhile.
+        if (std::exchange(m_dismissalWaiting, true))
+            return;
+        DispatchQueue::main()->after(kTransitionDuration, weakBind(std::static_pointer_cast<DrawerpadViewController>(shared_from_this()),
+                                                              [](DrawerpadViewController& controller) {
+                                                                  controller.m_dismissalWaiting = false;
+                                                                  controller.dismissWithPresented();
+                                                              }));
+        return;
+    }
+    presenter->dismissViewControllerAnimated(true);
+}
+
+bool DrawerpadViewController::isInTransitionWithPresented()
+{
+    for (auto controller = self(); controller; controller = controller->presentedViewController()) {
+        if (controller->isBeingPresented() || controller->isBeingDismissed())
+            return true;
+    }
+    return false;
 }

@@ -100,10 +100,15 @@ public:
     // detents from iOS 16, the medium detent before.
     std::shared_ptr<Detent> makeDetent(const Value& size, double contentHeight, std::optional<double> maxHeight, const DetentResolved& detentResolved);
     std::shared_ptr<Detent> makeDetent(SystemSize size, std::optional<double> maxHeight, const DetentResolved& detentResolved, const std::string& fallbackKey);
-    // "custom-" and the entry's text: whole numbers without a fraction
-    // ("custom-300"), other numbers in their shortest exact form, strings as
-    // they are, anything else as JSON.
+    // "custom-" and the entry's text: numbers as JavaScript writes them
+    // ("custom-300", "custom-300.5"), strings as they are, anything else as JSON.
     static std::string detentKey(const Value& size);
+
+    // Takes this sheet down with whatever it presents above it (the
+    // platform's dismissal of a controller that presents something takes down
+    // only that). The platform refuses while any of them is coming up or going
+    // down, so this waits for that to end. Nothing when not presented.
+    void dismissWithPresented();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -123,6 +128,7 @@ private:
     void keyboardWillHide();
     void installOutsideTapRecognizer();
     void removeOutsideTapRecognizer();
+    bool isInTransitionWithPresented();
 
     std::weak_ptr<DrawerpadViewControllerDelegate> m_delegate;
     std::shared_ptr<UIVisualEffectView> m_blurView;
@@ -130,4 +136,6 @@ private:
     std::map<std::string, SizeInfo> m_detentValues;
     Configuration m_configuration;
     std::shared_ptr<UITapGestureRecognizer> m_tapGestureRecognizer;
+    // A dismissal waits for a transition of this sheet or one above it to end.
+    bool m_dismissalWaiting = false;
 };

@@ -1,12 +1,12 @@
 #include "drawerpad/DrawerpadViewManager.h"
 
 #include "drawerpad/DrawerpadView.h"
+#include "framework/Converters.h"
 #include "framework/ModuleRegistry.h"
 #include "platform/foundation/Dispatch.h"
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 VORN_EXPORT_VIEW_MANAGER(DrawerpadViewManager);
 
@@ -52,11 +52,8 @@ std::shared_ptr<DrawerpadView> DrawerpadViewManager::sheetView(double reactTag, 
     std::shared_ptr<DrawerpadView> view;
     if (reactTag == std::trunc(reactTag) && reactTag >= std::numeric_limits<int>::min() && reactTag <= std::numeric_limits<int>::max())
         view = std::dynamic_pointer_cast<DrawerpadView>(viewForReactTag(static_cast<int>(reactTag)));
-    if (!view) {
-        std::ostringstream message;
-        message << "No DrawerpadView has the tag " << reactTag << ".";
-        resolver.reject("Error", message.str());
-    }
+    if (!view)
+        resolver.reject("Error", "No DrawerpadView has the tag " + Converters::numberText(reactTag) + ".");
     return view;
 }
 

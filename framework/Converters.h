@@ -16,6 +16,9 @@ public:
     // A string as it is; a number as its decimal text ("3", "0.5", "NaN").
     // Everything else, Booleans included, is none.
     static std::optional<std::string> string(const Value& value);
+    // A number as JavaScript's String() writes it: "1234567", "0.5", "1e+21",
+    // "1.5e-7", "NaN", "0" for -0.
+    static std::string numberText(double number);
     // An array whose elements are all dictionaries (an empty array too);
     // anything else, or an array with any other element, is none.
     static std::optional<std::vector<Value::Dictionary>> dictionaryArray(const Value& value);

@@ -2,6 +2,7 @@
 
 #include "framework/tests/RootScreenFixture.h"
 #include "framework/ScrollComponentView.h"
+#include "framework/TextInputComponentView.h"
 #include "framework/TouchHandler.h"
 #include "framework/UIManager.h"
 #include "platform/foundation/Settings.h"
@@ -10,6 +11,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -28,7 +30,7 @@ protected:
         run("globalThis.root = " + std::to_string(rootTag) + R"(;
             globalThis.events = [];
             globalThis.record = (name) => (e) => events.push(e.index === undefined ? name : name + " " + e.index + " " + e.value);
-            globalThis.mount = (props, children = 2) => {
+            globalThis.mount = (props, children = 2, parent = root) => {
                 const sheet = host.views.create("DrawerpadView", Object.assign({
                     onMount: record("mount"), onPresent: record("present"),
                     onDismiss: record("dismiss"), onSizeChange: record("size"),
@@ -48,7 +50,7 @@ protected:
                     host.views.insertChild(container, footer, 1);
                 host.views.update(sheet, { scrollableHandle: scroll });
                 host.views.insertChild(sheet, container, 0);
-                host.views.insertChild(root, sheet, 0);
+                host.views.insertChild(parent, sheet, 0);
                 globalThis.tags = { sheet, container, content, scroll, footer };
                 return sheet;
             };
@@ -153,6 +155,11 @@ TEST_F(DrawerpadViewTest, MethodsRejectWhatTheyCannotDo)
         call('dismiss', 1.5);
         call('enableRefreshControl', tags.content);
         call('present', null, 0);
+        call('dismiss', 1234567);
+        call('dismiss', 1e6);
+        call('dismiss', NaN);
+        call('dismiss', -0);
+        call('dismiss', 1.5e-7);
     )");
     EXPECT_EQ(events(), (Events {
                             "mount",
@@ -162,6 +169,11 @@ TEST_F(DrawerpadViewTest, MethodsRejectWhatTheyCannotDo)
                             "present rejected Error: No DrawerpadView has the tag 99999.",
                             "dismiss rejected Error: No DrawerpadView has the tag 1.5.",
                             "enableRefreshControl rejected Error: No DrawerpadView has the tag " + std::to_string(static_cast<int>(bridge->evaluate("tags.content").asNumber())) + ".",
+                            "dismiss rejected Error: No DrawerpadView has the tag 1234567.",
+                            "dismiss rejected Error: No DrawerpadView has the tag 1000000.",
+                            "dismiss rejected Error: No DrawerpadView has the tag NaN.",
+                            "dismiss rejected Error: No DrawerpadView has the tag 0.",
+                            "dismiss rejected Error: No DrawerpadView has the tag 1.5e-7.",
                         }));
 
     // Out of any window: no owning controller.
@@ -447,4 +459,315 @@ TEST_F(DrawerpadViewTest, ThePresentedSheetIsDrawn)
     EXPECT_GT(above.red, 0.9) << "the page, undimmed";
     EXPECT_LT(blur.red, 0.5) << "the dark blur covers the page";
     EXPECT_GT(button.blue, 0.9) << "the footer's button";
+}
+
+TEST_F(DrawerpadViewTest, DimmedOnASheetNotPresentedIsOnlyStored)
+{
+    auto sheet = mount("{ sizes: [300, 'large'] }");
+    run("call('present', tags.sheet, 0)");
+    env.advance(kTransition);
+    run("call('dismiss', tags.sheet)");
+    env.advance(kTransition);
+    auto sheetController = sheet->viewController()->sheetPresentationController();
+    ASSERT_TRUE(sheetController) << "kept from the last presentation";
+    EXPECT_EQ(sheetController->largestUndimmedDetentIdentifier(), std::nullopt);
+
+    run("host.views.update(tags.sheet, { dimmed: false })");
+    EXPECT_FALSE(sheet->viewController()->configuration().dimmed);
+    EXPECT_EQ(sheetController->largestUndimmedDetentIdentifier(), std::nullopt) << "not applied while down";
+    run("call('present', tags.sheet, 0)");
+    EXPECT_EQ(sheetController->largestUndimmedDetentIdentifier(), UISheetPresentationControllerDetentIdentifierLarge) << "applied at the presentation";
+}
+
+namespace {
+
+constexpr double kKeyboardHeight = 336;
+
+// A sheet whose content and footer JavaScript takes away, puts back,
+// replaces and reorders, with a text input on the page that brings the
+// keyboard up. A constraint between views without a common ancestor would
+// end the program, so getting through each sequence is half the check.
+class DrawerpadChildrenTest : public DrawerpadViewTest {
+protected:
+    void SetUp() override
+    {
+        DrawerpadViewTest::SetUp();
+        run(R"(
+            globalThis.input = host.views.create("SinglelineTextInputView", {});
+            host.views.insertChild(root, input, 0);
+            host.views.setFrame(input, 0, 0, 200, 40);
+            globalThis.makeFooter = () => {
+                const footer = host.views.create("View", {});
+                const button = host.views.create("View", { backgroundColor: "green" });
+                host.views.insertChild(footer, button, 0);
+                host.views.setFrame(footer, 0, 0, 390, 60);
+                host.views.setFrame(button, 0, 0, 390, 60);
+                return footer;
+            };
+        )");
+    }
+
+    void setKeyboard(bool up)
+    {
+        auto input = std::dynamic_pointer_cast<TextInputComponentView>(bridge->uiManager()->viewForReactTag(static_cast<int>(run("input").asNumber())));
+        if (up)
+            input->backedTextInputView()->becomeFirstResponder();
+        else
+            input->backedTextInputView()->resignFirstResponder();
+        env.advance(DrawerpadView::kKeyboardAnimationDuration);
+    }
+
+    // The footer stands on the keyboard and the scroll view ends 40 points below the footer's top.
+    void expectLiftedFooter(const std::shared_ptr<DrawerpadView>& sheet, const std::shared_ptr<UIView>& footer)
+    {
+        ASSERT_EQ(sheet->footerView(), footer);
+        auto controllerView = sheet->viewController()->view();
+        controllerView->layoutIfNeeded();
+        const auto frame = footer->convertRect(footer->bounds(), controllerView);
+        EXPECT_EQ(frame.origin.y + frame.size.height, controllerView->bounds().size.height - kKeyboardHeight);
+        const auto& keyboardBottom = sheet->contentScrollViewKeyboardBottomConstraint();
+        ASSERT_TRUE(keyboardBottom);
+        EXPECT_TRUE(keyboardBottom->isActive());
+        EXPECT_EQ(keyboardBottom->secondItem(), footer);
+    }
+
+    // Container 4, footer 3, nothing left of an earlier footer.
+    void expectSheetConstraints(const std::shared_ptr<DrawerpadView>& sheet)
+    {
+        EXPECT_EQ(sheet->viewController()->view()->constraints().size(), 7u);
+    }
+};
+
+} // namespace
+
+TEST_F(DrawerpadChildrenTest, ARemovedFooterIsAbsentUntilOneComesBack)
+{
+    auto sheet = mount("{ sizes: [500, 'large'] }");
+    run("call('present', tags.sheet, 1)");
+    env.advance(kTransition);
+    run("host.views.removeChild(tags.container, tags.footer)");
+    setKeyboard(true);
+    EXPECT_EQ(sheet->footerView(), nullptr);
+    EXPECT_EQ(sheet->footerViewBottomConstraint(), nullptr);
+    EXPECT_TRUE(sheet->contentScrollViewDefaultBottomConstraint()->isActive()) << "the scroll view keeps its bottom";
+    EXPECT_EQ(sheet->viewController()->view()->constraints().size(), 4u) << "the container's only";
+
+    run("host.views.update(tags.sheet, { footerHeight: 70 }); host.views.insertChild(tags.container, tags.footer, 1)");
+    env.runUntilIdle();
+    expectLiftedFooter(sheet, tagged("footer"));
+    expectSheetConstraints(sheet);
+    EXPECT_EQ(sheet->footerViewHeightConstraint()->constant(), 80) << "measured afresh";
+
+    setKeyboard(false);
+    EXPECT_EQ(sheet->footerViewBottomConstraint()->constant(), 0);
+    EXPECT_TRUE(sheet->contentScrollViewDefaultBottomConstraint()->isActive());
+    EXPECT_EQ(events(), (Events { "mount", "present 1 787", "present resolved", "mount" })) << "set up again, where it stood";
+    EXPECT_EQ(sheet->activeIndex(), 1);
+}
+
+TEST_F(DrawerpadChildrenTest, ARemovedContentIsAbsentAcrossPresentations)
+{
+    auto sheet = mount("{}");
+    run("call('present', tags.sheet, 0)");
+    env.advance(kTransition);
+    run("host.views.removeChild(tags.container, tags.content); host.views.update(tags.sheet, { footerHeight: 123 })");
+    env.runUntilIdle();
+    EXPECT_EQ(sheet->contentView(), nullptr);
+    EXPECT_EQ(sheet->contentScrollViewDefaultBottomConstraint(), nullptr);
+    EXPECT_EQ(sheet->footerViewHeightConstraint()->constant(), 123);
+
+    run("call('dismiss', tags.sheet)");
+    env.advance(kTransition);
+    run("call('present', tags.sheet, 0)");
+    env.advance(kTransition);
+    setKeyboard(true);
+    EXPECT_EQ(sheet->footerViewBottomConstraint()->constant(), -kKeyboardHeight);
+    EXPECT_EQ(events(), (Events { "mount", "present 0 393.5", "present resolved", "dismiss", "dismiss resolved", "present 0 393.5", "present resolved" }));
+
+    // Back as the footer's sibling, before it: content again, with the keyboard still up.
+    run("host.views.insertChild(tags.container, tags.content, 0)");
+    env.runUntilIdle();
+    EXPECT_EQ(sheet->contentView(), tagged("content"));
+    expectLiftedFooter(sheet, tagged("footer"));
+    EXPECT_EQ(events(), Events { "mount" });
+}
+
+TEST_F(DrawerpadChildrenTest, ARenderThatReplacesOrReordersChildrenSetsUpAgain)
+{
+    auto sheet = mount("{ initialIndex: 0 }");
+    env.advance(kTransition);
+    run("call('dismiss', tags.sheet)");
+    env.advance(kTransition);
+    EXPECT_EQ(events(), (Events { "mount", "present 0 393.5", "dismiss", "dismiss resolved" }));
+
+    // A new footer goes in before the old one comes out; then the page's text input takes focus.
+    run("globalThis.fresh = makeFooter(); host.views.insertChild(tags.container, fresh, 1); host.views.removeChild(tags.container, tags.footer)");
+    env.runUntilIdle();
+    auto fresh = bridge->uiManager()->viewForReactTag(static_cast<int>(run("fresh").asNumber()));
+    EXPECT_EQ(sheet->footerView(), fresh);
+    EXPECT_EQ(sheet->viewController()->configuration().footerHeight, 60);
+    EXPECT_FALSE(sheet->isPresented()) << "no second initial presentation";
+    setKeyboard(true);
+    EXPECT_EQ(sheet->footerViewBottomConstraint()->constant(), -kKeyboardHeight);
+    EXPECT_EQ(sheet->contentScrollViewKeyboardBottomConstraint()->secondItem(), fresh);
+    expectSheetConstraints(sheet);
+
+    // Content and footer change places.
+    run("host.views.removeChild(tags.container, fresh); host.views.insertChild(tags.container, fresh, 0)");
+    env.runUntilIdle();
+    EXPECT_EQ(sheet->contentView(), fresh);
+    EXPECT_EQ(sheet->footerView(), tagged("content"));
+    EXPECT_EQ(sheet->contentScrollViewKeyboardBottomConstraint(), nullptr) << "the scroll view is no longer in the content";
+    expectSheetConstraints(sheet);
+    setKeyboard(false);
+    run("call('present', tags.sheet, 1)");
+    env.advance(kTransition);
+    EXPECT_EQ(events(), (Events { "mount", "mount", "present 1 787", "present resolved" }));
+}
+
+TEST_F(DrawerpadChildrenTest, AFooterSwappedWhileTheKeyboardShowsStandsOnIt)
+{
+    auto sheet = mount("{ sizes: [500, 'large'] }");
+    run("call('present', tags.sheet, 1)");
+    env.advance(kTransition);
+    setKeyboard(true);
+    expectLiftedFooter(sheet, tagged("footer"));
+
+    for (int round = 0; round < 2; ++round) {
+        run("globalThis.fresh = makeFooter(); host.views.removeChild(tags.container, tags.footer); host.views.insertChild(tags.container, fresh, 1); tags.footer = fresh");
+        env.advance(0.02);
+        SCOPED_TRACE(round);
+        expectLiftedFooter(sheet, tagged("footer"));
+        expectSheetConstraints(sheet);
+    }
+    auto scroll = tagged("scroll");
+    auto footer = tagged("footer");
+    EXPECT_EQ(scroll->frame().origin.y + scroll->frame().size.height, footer->frame().origin.y + DrawerpadView::kKeyboardScrollGap);
+
+    setKeyboard(false);
+    EXPECT_EQ(sheet->footerViewBottomConstraint()->constant(), 0);
+    EXPECT_FALSE(sheet->contentScrollViewKeyboardBottomConstraint()->isActive());
+    EXPECT_TRUE(sheet->contentScrollViewDefaultBottomConstraint()->isActive());
+}
+
+TEST_F(DrawerpadChildrenTest, EveryUseChecksTheChildrenFirst)
+{
+    // The child goes in the same turn as the use, before any layout could notice.
+    const struct {
+        const char* child;
+        const char* use;
+        std::function<void(DrawerpadView&)> action;
+    } cases[] = {
+        { "footer", "keyboard", [](DrawerpadView&) { NSNotificationCenter::defaultCenter().post(UIKeyboardWillShowNotification, nullptr, UIKeyboardUserInfo(CGRectMake(0, 508, 390, 336))); } },
+        { "content", "keyboard", [](DrawerpadView&) { NSNotificationCenter::defaultCenter().post(UIKeyboardWillShowNotification, nullptr, UIKeyboardUserInfo(CGRectMake(0, 508, 390, 336))); } },
+        { "content", "footer height", [](DrawerpadView& sheet) { sheet.setFooterHeight(123); } },
+        { "content", "refreshed footer height", [](DrawerpadView& sheet) { sheet.footerView()->setFrame(CGRectMake(0, 0, 390, 99)); sheet.refreshFooterHeight(); } },
+        { "content", "appearance", [](DrawerpadView& sheet) { sheet.sheetWillAppear(); } },
+    };
+    for (const auto& [child, use, action] : cases) {
+        SCOPED_TRACE(std::string(child) + " gone before the " + use);
+        auto sheet = mount("{}");
+        events();
+        tagged(child)->removeFromSuperview();
+        action(*sheet);
+        env.runUntilIdle();
+        EXPECT_EQ(std::string(child) == "footer" ? sheet->footerView() : sheet->contentView(), nullptr);
+        NSNotificationCenter::defaultCenter().post(UIKeyboardWillHideNotification, nullptr, UIKeyboardUserInfo(CGRectMake(0, 844, 390, 336)));
+        run("host.views.drop(tags.sheet)");
+    }
+}
+
+namespace {
+
+// An outer sheet presents, from its content, an inner one.
+class DrawerpadNestedTest : public DrawerpadViewTest {
+protected:
+    void SetUp() override
+    {
+        DrawerpadViewTest::SetUp();
+        outer = mount("{ dismissible: false, onPresent: record('outer present'), onDismiss: record('outer dismiss') }");
+        run("globalThis.outer = tags");
+        inner = mount("{ onPresent: record('inner present'), onDismiss: record('inner dismiss') }", 2, "outer.content");
+        run("globalThis.inner = tags; call('present', outer.sheet, 0)");
+        env.advance(kTransition);
+        run("call('present', inner.sheet, 1)");
+        env.advance(kTransition);
+        EXPECT_EQ(inner->viewController()->presentingViewController(), outer->viewController());
+        EXPECT_EQ(events(), (Events { "mount", "mount", "outer present 0 393.5", "present resolved", "inner present 1 787", "present resolved" }));
+    }
+
+    std::shared_ptr<DrawerpadView> mount(const std::string& props, int children = 2, const std::string& parent = "root")
+    {
+        const auto tag = run("mount(" + props + ", " + std::to_string(children) + ", " + parent + ")");
+        return std::dynamic_pointer_cast<DrawerpadView>(bridge->uiManager()->viewForReactTag(static_cast<int>(tag.asNumber())));
+    }
+
+    // Any sheet can come up afterwards.
+    void expectPresentable()
+    {
+        EXPECT_EQ(screen->presentedViewController(), nullptr);
+        auto later = mount("{}");
+        run("call('present', tags.sheet, 0)");
+        env.advance(kTransition);
+        EXPECT_EQ(screen->presentedViewController(), later->viewController());
+        EXPECT_EQ(events(), (Events { "mount", "present 0 393.5", "present resolved" }));
+    }
+
+    std::shared_ptr<DrawerpadView> outer;
+    std::shared_ptr<DrawerpadView> inner;
+};
+
+} // namespace
+
+TEST_F(DrawerpadNestedTest, DismissingTheOuterSheetTakesDownBoth)
+{
+    run("call('dismiss', outer.sheet)");
+    env.advance(kTransition);
+    EXPECT_EQ(events(), (Events { "inner dismiss", "outer dismiss", "dismiss resolved" }));
+    EXPECT_FALSE(outer->isPresented());
+    EXPECT_FALSE(inner->isPresented());
+    run("call('present', outer.sheet, 0)");
+    env.advance(kTransition);
+    EXPECT_EQ(events(), (Events { "outer present 0 393.5", "present resolved" }));
+    run("call('dismiss', outer.sheet)");
+    env.advance(kTransition);
+    events();
+    expectPresentable();
+}
+
+TEST_F(DrawerpadNestedTest, DroppingTheOuterSheetTakesDownBothThoughNotDismissible)
+{
+    std::weak_ptr<DrawerpadViewController> outerController = outer->viewController();
+    std::weak_ptr<DrawerpadViewController> innerController = inner->viewController();
+    outer.reset();
+    inner.reset();
+    run("host.views.drop(outer.sheet)");
+    env.advance(kTransition);
+    EXPECT_TRUE(outerController.expired());
+    EXPECT_TRUE(innerController.expired());
+    EXPECT_EQ(events(), Events {});
+    expectPresentable();
+}
+
+TEST_F(DrawerpadNestedTest, DroppingTheInnerSheetLeavesTheOuterUp)
+{
+    run("host.views.drop(inner.sheet)");
+    env.advance(kTransition);
+    EXPECT_EQ(outer->viewController()->presentedViewController(), nullptr);
+    EXPECT_TRUE(outer->isPresented());
+    run("call('dismiss', outer.sheet)");
+    env.advance(kTransition);
+    EXPECT_EQ(events(), (Events { "outer dismiss", "dismiss resolved" }));
+    expectPresentable();
+}
+
+TEST_F(DrawerpadNestedTest, TheOuterSheetWaitsForTheInnerToFinishComingUp)
+{
+    run("call('dismiss', inner.sheet)");
+    env.advance(kTransition);
+    run("call('present', inner.sheet, 0); call('dismiss', outer.sheet)");
+    for (int step = 0; step < 40; ++step)
+        env.advance(0.02);
+    EXPECT_EQ(events(), (Events { "inner dismiss", "dismiss resolved", "inner present 0 393.5", "present resolved", "inner dismiss", "outer dismiss", "dismiss resolved" }));
+    expectPresentable();
 }
