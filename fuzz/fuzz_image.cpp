@@ -3,6 +3,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "platform/graphics/ImageDecoder.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -40,10 +41,16 @@ std::optional<Size> headerSize(std::string_view bytes)
             ++offset;
             continue;
         }
+        // TEM and the restart markers stand alone, without a length.
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+            offset += 2;
+            continue;
+        }
         const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (startOfFrame && offset + 9 <= bytes.size())
             return Size { bigEndian(bytes, offset + 7, 2), bigEndian(bytes, offset + 5, 2) };
-        offset += 2 + bigEndian(bytes, offset + 2, 2);
+        // libjpeg reads a length below 2 as an empty segment.
+        offset += 2 + std::max<size_t>(bigEndian(bytes, offset + 2, 2), 2);
     }
     return std::nullopt;
 }
