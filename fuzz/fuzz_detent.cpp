@@ -1,7 +1,7 @@
 // The bottom sheet's size entries: "small", "medium", "large", "auto",
 // percentages and whatever else a bundle passes.
 
-#include "Vorn/DrawerpadViewController.h"
+#include "DrawerpadViewController.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/foundation/OperatingSystemVersion.h"
 #include "platform/foundation/Settings.h"
