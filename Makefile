@@ -3,8 +3,9 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 CMAKE_FLAGS ?=
 RUN_ARGS ?= --run-for 5
+FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run test test-debug test-asan test-tsan bench clean
+.PHONY: all setup build run test test-debug test-asan test-tsan test-fuzz fuzz bench clean
 
 all: build
 
@@ -22,7 +23,8 @@ run: setup $(BUILD)/debug/Makefile
 	$(BUILD)/debug/Vorn/vorn $(RUN_ARGS)
 
 # The whole suite three times: a normal build, address+undefined sanitizers,
-# and the thread sanitizer on the tests labelled "concurrency".
+# and the thread sanitizer on the tests labelled "concurrency"; then each
+# fuzz target briefly.
 test: setup
 	@scripts/test.sh all
 
@@ -34,6 +36,14 @@ test-asan: setup
 
 test-tsan: setup
 	@scripts/test.sh tsan
+
+# Every fuzz target, 15 seconds each.
+test-fuzz: setup
+	@scripts/test.sh fuzz
+
+# Every fuzz target for FUZZ_SECONDS each.
+fuzz: setup
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/test.sh fuzz
 
 bench: setup
 	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=ON $(CMAKE_FLAGS)

@@ -55,7 +55,9 @@ std::string body(const DeviceIdentificationConfiguration& configuration, const D
     return request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-VisitorIdentificationResult answer(const NSURLSessionResult& result)
+} // namespace
+
+VisitorIdentificationResult DeviceIdentificationClient::answer(const NSURLSessionResult& result)
 {
     if (result.statusCode == 401 || result.statusCode == 403)
         return DeviceIdentificationError { "The device-identification service did not accept the API key (HTTP status " + std::to_string(result.statusCode) + ")." };
@@ -71,6 +73,8 @@ VisitorIdentificationResult answer(const NSURLSessionResult& result)
         return DeviceIdentificationError { "The device-identification service's answer holds no request id." };
     return VisitorIdentificationResponse { requestId->get<std::string>() };
 }
+
+namespace {
 
 void record(const VisitorIdentificationResult& result)
 {
@@ -116,7 +120,7 @@ void DeviceIdentificationClient::visitorIdentification(const DeviceIdentificatio
     };
     request.HTTPBody = body(m_configuration, metadata);
     auto task = NSURLSession::sharedSession()->dataTask(std::move(request), queue, [completion = std::move(completion)](NSURLSessionResult loaded) {
-        const auto result = answer(loaded);
+        const auto result = DeviceIdentificationClient::answer(loaded);
         record(result);
         completion(result);
     });

@@ -8,6 +8,7 @@
 #include <vector>
 
 class DispatchQueue;
+struct NSURLSessionResult;
 
 // The device-identification service's client. A visitor request is a JSON
 // POST to the endpoint of the settings:
@@ -62,6 +63,8 @@ public:
     // transfer fails, the service answers badly, or `timeoutSeconds` pass on
     // the host clock first. The request does not need the client kept.
     void visitorIdentification(const DeviceIdentificationMetadata& metadata, double timeoutSeconds, std::shared_ptr<DispatchQueue> queue, Completion completion) const;
+    // What a finished transfer means: the service's request id, or the error.
+    static VisitorIdentificationResult answer(const NSURLSessionResult& result);
 
 private:
     const DeviceIdentificationConfiguration m_configuration;

@@ -8,6 +8,7 @@ packages=(
   libjavascriptcoregtk-4.1-dev libcurl4-openssl-dev nlohmann-json3-dev
   libpango1.0-dev libcairo2-dev libpng-dev libjpeg-dev libharfbuzz-dev libfontconfig-dev
   libbox2d-dev
+  clang libclang-rt-dev
   fonts-dejavu fonts-noto-color-emoji
 )
 

@@ -37,11 +37,13 @@ std::vector<std::string> splitList(const std::string& text)
     return items;
 }
 
+// strtod also reads "nan", "inf" and numbers past the double range (as
+// infinity); no setting means any of them.
 bool parseNumber(const std::string& text, double& out)
 {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0')
+    if (text.empty() || *end != '\0' || !std::isfinite(value))
         return false;
     out = value;
     return true;
@@ -70,12 +72,12 @@ Setter number(double Settings::*field)
     return [field](Settings& s, const std::string& v) { return parseNumber(v, s.*field); };
 }
 
-// A length in points: finite and not negative.
+// A length in points: not negative.
 Setter length(double Settings::*field)
 {
     return [field](Settings& s, const std::string& v) {
         double value = 0;
-        if (!parseNumber(v, value) || !std::isfinite(value) || value < 0)
+        if (!parseNumber(v, value) || value < 0)
             return false;
         s.*field = value;
         return true;
@@ -129,7 +131,7 @@ const std::map<std::string, Setter>& setters()
                  return true;
              }
              double delay = 0;
-             if (!parseNumber(v, delay) || !std::isfinite(delay) || delay < 0)
+             if (!parseNumber(v, delay) || delay < 0)
                  return false;
              s.storeReviewPromptDelay = delay;
              return true;

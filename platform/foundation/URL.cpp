@@ -123,20 +123,25 @@ bool isValidScheme(const std::string& scheme)
 
 constexpr int kMaxPort = 65535;
 
-std::optional<int> parsePort(const std::string& text, bool& valid)
+bool isValidPort(const std::string& digits)
 {
-    valid = true;
-    if (text.empty())
-        return std::nullopt;
     int value = 0;
-    for (char c : text) {
+    for (char c : digits) {
+        if (!isDigit(c))
+            return false;
         value = value * 10 + (c - '0');
-        if (!isDigit(c) || value > kMaxPort) {
-            valid = false;
-            return std::nullopt;
-        }
+        if (value > kMaxPort)
+            return false;
     }
-    return value;
+    return true;
+}
+
+// None for an empty port ("host:"), which means the scheme's default.
+std::optional<int> portNumber(const std::optional<std::string>& digits)
+{
+    if (!digits || digits->empty())
+        return std::nullopt;
+    return std::stoi(*digits);
 }
 
 bool parseAuthority(const std::string& authority, NSURL::Parts& parts)
@@ -160,7 +165,8 @@ bool parseAuthority(const std::string& authority, NSURL::Parts& parts)
         if (close == std::string::npos)
             return false;
         const std::string literal = hostAndPort.substr(1, close - 1);
-        if (literal.empty() || !isWellFormed(literal, isIPLiteralChar) || literal.find('%') != std::string::npos)
+        // An IPv6 address has colons; without one it could not be told from a name when printed.
+        if (literal.find(':') == std::string::npos || !isWellFormed(literal, isIPLiteralChar) || literal.find('%') != std::string::npos)
             return false;
         parts.host = literal;
         const std::string rest = hostAndPort.substr(close + 1);
@@ -176,9 +182,9 @@ bool parseAuthority(const std::string& authority, NSURL::Parts& parts)
         hasPort = colon != std::string::npos;
         portText = hasPort ? hostAndPort.substr(colon + 1) : "";
     }
-    bool valid = true;
-    parts.port = parsePort(portText, valid);
-    return valid;
+    if (hasPort)
+        parts.port = portText;
+    return isValidPort(portText);
 }
 
 std::optional<NSURL::Parts> parse(const std::string& text)
@@ -241,7 +247,7 @@ std::string compose(const NSURL::Parts& parts)
         const std::string host = parts.host.value_or("");
         text += host.find(':') == std::string::npos ? host : '[' + host + ']';
         if (parts.port)
-            text += ':' + std::to_string(*parts.port);
+            text += ':' + *parts.port;
     }
     text += parts.path;
     if (parts.query)
@@ -287,7 +293,7 @@ NSURL::NSURL(std::string text, Parts parts)
     , m_user(std::move(parts.user))
     , m_password(std::move(parts.password))
     , m_host(std::move(parts.host))
-    , m_port(parts.port)
+    , m_port(portNumber(parts.port))
     , m_path(std::move(parts.path))
     , m_query(std::move(parts.query))
     , m_fragment(std::move(parts.fragment))

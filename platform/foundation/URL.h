@@ -37,7 +37,8 @@ public:
         std::optional<std::string> user;
         std::optional<std::string> password;
         std::optional<std::string> host;
-        std::optional<int> port;
+        // The digits as written, leading zeros kept; empty for "host:".
+        std::optional<std::string> port;
         std::string path;
         std::optional<std::string> query;
         std::optional<std::string> fragment;

@@ -65,3 +65,23 @@ TEST(Settings, LengthsMustBeFiniteAndNotNegative)
     EXPECT_EQ(settings.safeAreaInsetBottom, 34);
     EXPECT_EQ(rejected, (std::vector<std::string> { "safe_area_inset_bottom", "keyboard_height", "safe_area_inset_top" }));
 }
+
+TEST(Settings, NumbersMustBeFinite)
+{
+    TestEnvironment env;
+    Settings settings;
+    auto rejected = settings.applyText(
+        "screen_width = 428\n"
+        "screen_width = nan\n"
+        "screen_scale = inf\n"
+        "text_size_multiplier = 1e400\n"
+        "image_maximum_pixels = -infinity\n"
+        "store_review_prompt_delay = 1e999\n");
+    EXPECT_EQ(settings.screenWidth, 428);
+    EXPECT_EQ(settings.screenScale, 3);
+    EXPECT_EQ(settings.textSizeMultiplier, 1.0);
+    EXPECT_EQ(settings.imageMaximumPixels, 4096 * 4096);
+    EXPECT_EQ(settings.storeReviewPromptDelay, 0.005);
+    EXPECT_EQ(rejected,
+        (std::vector<std::string> { "screen_width", "screen_scale", "text_size_multiplier", "image_maximum_pixels", "store_review_prompt_delay" }));
+}

@@ -44,6 +44,7 @@ TEST_F(URLTest, ParsesTheComponentsOfValidURLs)
         {"/relative/path?x#y", "", "", "", "", std::nullopt, "/relative/path", "x", "y"},
         {"https://example.com/search?q=a/b?c", "https", "", "", "example.com", std::nullopt, "/search", "q=a/b?c", ""},
         {"https://example.com/?", "https", "", "", "example.com", std::nullopt, "/", "", ""},
+        {"http://example.com:0080/", "http", "", "", "example.com", 80, "/", "", ""},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -84,6 +85,7 @@ TEST_F(URLTest, RejectsTextThatIsNotAURL)
         "https://a@b@example.com/",
         "https://[::1/",
         "https://[zz::1]/",
+        "https://[1.2]/",
         "https://example.com/[x]",
         "1http://example.com",
         ":no-scheme",
@@ -183,6 +185,10 @@ TEST_F(URLTest, ComponentsRoundTripAURLWithoutResolvingIt)
         "fb123://authorize?x=1",
         "../up/one?x",
         "file:///tmp/x",
+        // Ports print as written, even empty or with leading zeros.
+        "http://example.com:/x",
+        "//:",
+        "http://example.com:0080/",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
