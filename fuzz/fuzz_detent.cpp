@@ -1,7 +1,7 @@
 // The bottom sheet's size entries: "small", "medium", "large", "auto",
 // percentages and whatever else a bundle passes.
 
-#include "DrawerpadViewController.h"
+#include "drawerpad/DrawerpadViewController.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/foundation/OperatingSystemVersion.h"
 #include "platform/foundation/Settings.h"
