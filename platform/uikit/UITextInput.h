@@ -11,7 +11,9 @@ class CATextLayer;
 // What the text inputs share: their text and placeholder, shown in the
 // system font (the placeholder in grey while the text is empty), and that
 // the keyboard is up while one of them is the first responder of a window.
-// Main thread only.
+// A secure (password) entry keeps its text for the program but draws one
+// bullet for each character a reader would count (a base with its marks,
+// an emoji sequence); its placeholder is drawn as it is. Main thread only.
 class UITextInput {
 public:
     virtual ~UITextInput();
@@ -20,6 +22,8 @@ public:
     void setText(std::string text);
     const std::string& placeholder() const { return m_placeholder; }
     void setPlaceholder(std::string placeholder);
+    bool isSecureTextEntry() const { return m_secureTextEntry; }
+    void setSecureTextEntry(bool secure);
 
 protected:
     enum class Lines { One, Many };
@@ -38,4 +42,5 @@ private:
     std::shared_ptr<CATextLayer> m_textLayer;
     std::string m_text;
     std::string m_placeholder;
+    bool m_secureTextEntry = false;
 };
