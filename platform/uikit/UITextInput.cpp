@@ -36,8 +36,8 @@ size_t composedCharacters(std::string_view text)
 
 // What a secure entry draws for `text`: a bullet for each character, and
 // one for each byte that is not valid UTF-8, so that nothing of the text
-// shows through. Pango takes pieces of an int's length at most; a character
-// cut at a piece's end counts twice.
+// shows through. Pango is handed a mebibyte at a time (its lengths are
+// ints); a character cut at a piece's end counts twice.
 std::string bullets(std::string_view text)
 {
     size_t count = 0;
