@@ -18,9 +18,9 @@
 //
 // The image's scale is "scale" when given; otherwise the pixel width over
 // "width" (or height over "height"), so a 60-pixel file asked for at 20 points
-// is a 3x image; otherwise 1. Only PNG files on this machine are read: remote
-// URLs, data URIs, missing files and other formats give null, as do sources
-// of any other shape.
+// is a 3x image; otherwise 1. Only PNG and JPEG files on this machine are
+// read (ImageDecoder): remote URLs, data URIs, missing files and other
+// formats give null, as do sources of any other shape.
 class ImageConverter {
 public:
     static std::shared_ptr<UIImage> image(const Value& value);

@@ -17,6 +17,7 @@ public:
     {
         exportViewProp("text", &TextInputComponentView::setText);
         exportViewProp("placeholder", &TextInputComponentView::setPlaceholder);
+        exportViewProp("secureTextEntry", &TextInputComponentView::setSecureTextEntry);
     }
 
     std::shared_ptr<UIView> view() override { return View::create(); }
@@ -46,6 +47,12 @@ void TextInputComponentView::setPlaceholder(std::string placeholder)
 {
     assertMainThread("TextInputComponentView::setPlaceholder");
     m_textInput.setPlaceholder(std::move(placeholder));
+}
+
+void TextInputComponentView::setSecureTextEntry(bool secure)
+{
+    assertMainThread("TextInputComponentView::setSecureTextEntry");
+    m_textInput.setSecureTextEntry(secure);
 }
 
 void TextInputComponentView::layoutSubviews()

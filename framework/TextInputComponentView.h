@@ -11,13 +11,15 @@ class UITextInput;
 // input, a UITextField ("SinglelineTextInputView") or a UITextView
 // ("MultilineTextInputView"), filling its bounds. The component itself never
 // becomes first responder; code that focuses it looks for the input inside.
-// The props "text" and "placeholder" go to the backed input.
+// The props "text", "placeholder" and "secureTextEntry" go to the backed
+// input.
 class TextInputComponentView : public ComponentView {
 public:
     const std::shared_ptr<UIView>& backedTextInputView() const { return m_backedInput; }
 
     void setText(std::string text);
     void setPlaceholder(std::string placeholder);
+    void setSecureTextEntry(bool secure);
 
     void layoutSubviews() override;
 

@@ -25,9 +25,10 @@ using WebImageCompletion = std::function<void(std::shared_ptr<UIImage> image, co
 
 // Loads file, data, https and (from this machine only) http URLs: files only
 // when they are regular files, and nothing over the settings' image caps
-// (Settings::imageMaximumBytes, imageMaximumPixels). Only PNG pictures are
-// decoded. The completion is called exactly once, on the shared pool, never
-// on the main thread, also for a null URL. Any thread.
+// (Settings::imageMaximumBytes, imageMaximumPixels). PNG and JPEG pictures
+// are decoded (ImageDecoder); other formats give no image. The completion is
+// called exactly once, on the shared pool, never on the main thread, also
+// for a null URL. Any thread.
 class WebImageManager {
 public:
     static WebImageManager& sharedManager();

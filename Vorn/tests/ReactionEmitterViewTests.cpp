@@ -173,6 +173,34 @@ TEST_F(ReactionEmitterViewTest, ImageReactionsDriftDownAndSpinWithinTheirRanges)
         EXPECT_LT(flake->position().y, 444) << "drifting down";
 }
 
+TEST_F(ReactionEmitterViewTest, ATextReactionBouncesOffASnowflakeWithoutMovingIt)
+{
+    // Two flakes alike, one in the text's way and one aside to compare with.
+    snowflake("'" + picture + "'", "195, 400, 30, 5");
+    snowflake("'" + picture + "'", "60, 400, 30, 5");
+    auto label = emitText("'Hi!', 195, 250, 20, 0xff000000, 0");
+    ASSERT_TRUE(label);
+    auto flakes = reactions();
+    ASSERT_EQ(flakes.size(), 3u);
+    auto hit = flakes[0]->physicsBody(), aside = flakes[1]->physicsBody();
+    for (const auto& flake : { hit, aside }) {
+        flake->setVelocity(CGVector { 0, -2 });
+        flake->setAngularVelocity(0);
+    }
+    label->physicsBody()->setVelocity(CGVector { 0, -400 });
+
+    bool bounced = false;
+    for (int frame = 0; frame < 40; ++frame) {
+        env.advance(1.0 / 60);
+        ASSERT_NEAR(hit->velocity().dy, aside->velocity().dy, 1e-3) << "frame " << frame;
+        ASSERT_NEAR(hit->velocity().dx, 0, 1e-3) << "frame " << frame;
+        ASSERT_NEAR(hit->angularVelocity(), 0, 1e-3) << "frame " << frame;
+        ASSERT_NEAR(flakes[0]->position().y, flakes[1]->position().y, 0.5) << "frame " << frame;
+        bounced = bounced || label->physicsBody()->velocity().dy > -100;
+    }
+    EXPECT_TRUE(bounced) << "the text met the flake";
+}
+
 TEST_F(ReactionEmitterViewTest, GravityFollowsTheGyroscopeFromTheFirstImageOn)
 {
     auto first = scene();

@@ -3,6 +3,7 @@
 #include "alerts/tests/AlertFixture.h"
 #include "framework/Utilities.h"
 #include "platform/uikit/ScreenshotWriter.h"
+#include "platform/uikit/tests/DrawnText.h"
 
 #include <filesystem>
 
@@ -59,6 +60,7 @@ TEST_F(BaseAlertTest, APromptShowsItsFieldsInAWindowOfItsOwnAndCallsBackWithThei
         EXPECT_EQ(fields[0]->accessibilityIdentifier(), "a");
         EXPECT_EQ(fields[0]->text(), "me");
         EXPECT_TRUE(fields[0]->isSecureTextEntry());
+        EXPECT_EQ(drawnText(*fields[0]), "\u2022\u2022") << "a secure field draws a bullet for each character";
         EXPECT_EQ(fields[0]->keyboardType(), UIKeyboardType::EmailAddress);
         EXPECT_EQ(fields[1]->placeholder(), "Password");
         EXPECT_FALSE(fields[1]->isSecureTextEntry());
@@ -66,6 +68,7 @@ TEST_F(BaseAlertTest, APromptShowsItsFieldsInAWindowOfItsOwnAndCallsBackWithThei
         ASSERT_EQ(alert->actions().size(), 2u);
         EXPECT_EQ(alert->actions()[1]->style(), UIAlertActionStyle::Cancel);
         fields[1]->setText("secret");
+        EXPECT_EQ(drawnText(*fields[1]), "secret");
     }
     tap(0);
     EXPECT_EQ(answers(), R"([["ok",{"a":"me","b":"secret"}]])");

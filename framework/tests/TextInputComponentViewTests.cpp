@@ -7,6 +7,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/tests/DrawnText.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,26 @@ TEST_F(TextInputComponentViewTest, HoldsTheBackedInputFillingItsBoundsAndForward
         EXPECT_EQ(backed->frame(), CGRectMake(0, 0, 200, 120)) << "kept filling on resize";
         EXPECT_EQ(component.read(backed), (Texts { { "42", "" } }));
 
+        run("host.views.drop(input)");
+    }
+}
+
+TEST_F(TextInputComponentViewTest, SecureTextEntryDrawsBulletsAndKeepsTheText)
+{
+    for (const auto& component : kComponents) {
+        SCOPED_TRACE(component.name);
+        run(std::string("globalThis.input = host.views.create(\"") + component.name + R"(", { text: "secret", secureTextEntry: true });
+            host.views.insertChild(root, input, 0);
+        )");
+        auto input = view("input");
+        ASSERT_TRUE(input);
+        const auto& backed = input->backedTextInputView();
+        EXPECT_EQ(drawnText(*backed), "\u2022\u2022\u2022\u2022\u2022\u2022");
+        EXPECT_EQ(component.read(backed), (Texts { { "secret", "" } }));
+
+        run("host.views.update(input, { secureTextEntry: null })");
+        EXPECT_EQ(drawnText(*backed), "secret") << "a reset prop is off";
+        EXPECT_EQ(run(R"(attempt(() => host.views.update(input, { secureTextEntry: "yes" })))").asString().rfind("TypeError: ", 0), 0u);
         run("host.views.drop(input)");
     }
 }

@@ -102,6 +102,27 @@ void noteJPEGMessage(j_common_ptr info, int level)
         reinterpret_cast<JPEGErrors*>(info->err)->damaged = true;
 }
 
+bool isInk(J_COLOR_SPACE space)
+{
+    return space == JCS_CMYK || space == JCS_YCCK;
+}
+
+// libjpeg hands out CMYK (YCCK comes out as CMYK too) four bytes a pixel, in
+// place in Cairo's row; each becomes an opaque RGB pixel. Files with Adobe's
+// marker (Photoshop, cameras and print tools write it) store the inks
+// inverted, 255 meaning none; those without store them plainly.
+void convertInkRow(unsigned char* row, JDIMENSION width, bool inverted)
+{
+    auto* pixels = reinterpret_cast<uint32_t*>(row);
+    for (JDIMENSION x = 0; x < width; ++x) {
+        const unsigned char* ink = row + static_cast<size_t>(x) * 4;
+        auto left = [&](int index) { return static_cast<uint32_t>(inverted ? ink[index] : 255 - ink[index]); };
+        const uint32_t black = left(3);
+        auto channel = [&](int index) { return (left(index) * black + 127) / 255; };
+        pixels[x] = 0xff000000u | (channel(0) << 16) | (channel(1) << 8) | channel(2);
+    }
+}
+
 // Only C objects live in this frame, so leaving it by longjmp skips no destructor.
 cairo_surface_t* decodeJPEGSurface(const unsigned char* data, size_t size, size_t maximumPixels)
 {
@@ -125,7 +146,9 @@ cairo_surface_t* decodeJPEGSurface(const unsigned char* data, size_t size, size_
         return nullptr;
     }
     // Opaque pixels straight in Cairo's byte order: nothing to premultiply.
-    info.out_color_space = kLittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    // libjpeg turns no inks into RGB, so those are converted row by row.
+    const bool ink = isInk(info.jpeg_color_space);
+    info.out_color_space = ink ? JCS_CMYK : kLittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
     jpeg_start_decompress(&info);
     surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(info.output_width), static_cast<int>(info.output_height));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
@@ -135,7 +158,8 @@ cairo_surface_t* decodeJPEGSurface(const unsigned char* data, size_t size, size_
     const int stride = cairo_image_surface_get_stride(surface);
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = pixels + static_cast<ptrdiff_t>(info.output_scanline) * stride;
-        jpeg_read_scanlines(&info, &row, 1);
+        if (jpeg_read_scanlines(&info, &row, 1) == 1 && ink)
+            convertInkRow(row, info.output_width, info.saw_Adobe_marker);
     }
     if (errors.damaged)
         leaveJPEG(reinterpret_cast<j_common_ptr>(&info));

@@ -20,8 +20,10 @@ class b2Body;
 // collision mask meets the other's category (a non-dynamic body is never
 // pushed); two bodies touch when either is pushed, or when either's category
 // meets the other's contact-test mask, and a contact is reported in the
-// latter case. When only one of two dynamic bodies would be pushed, Box2D
-// resolves the collision for both.
+// latter case. When only one of two dynamic bodies is pushed, the other
+// keeps its velocity through the contact: Box2D solves the pair as usual,
+// and the body that is not pushed gives back the impulse it got (the pushed
+// one is answered as against the other's mass).
 //
 // Shapes are clamped before they reach Box2D, which cannot take empty or
 // non-finite ones: a rectangle's sides to [1, 1e6] points, a circle's radius

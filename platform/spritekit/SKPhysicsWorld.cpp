@@ -7,6 +7,7 @@
 #include <box2d/box2d.h>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -50,15 +51,94 @@ public:
             m_world.m_contacts.push_back({ a.shared_from_this(), b.shared_from_this() });
     }
 
-    // Pairs that only test for contact touch without pushing each other.
+    // Pairs that only test for contact touch without pushing each other. Of
+    // a pair where only one is pushed, the other's place before the step is
+    // noted: the solver moves it too (see PostSolve).
     void PreSolve(b2Contact* contact, const b2Manifold*) override
     {
-        if (!SKPhysicsBody::collide(bodyOf(contact->GetFixtureA()), bodyOf(contact->GetFixtureB())))
+        if (!SKPhysicsBody::collide(bodyOf(contact->GetFixtureA()), bodyOf(contact->GetFixtureB()))) {
             contact->SetEnabled(false);
+            return;
+        }
+        if (b2Body* kept = keptBody(contact))
+            m_kept.try_emplace(kept, Kept { kept->GetPosition(), kept->GetAngle(), false });
+    }
+
+    // Box2D pushes both bodies of a pair; a body whose collision mask leaves
+    // out the other's category takes back the impulse the solver gave it.
+    void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override
+    {
+        b2Body* kept = keptBody(contact);
+        if (!kept)
+            return;
+        b2WorldManifold manifold;
+        contact->GetWorldManifold(&manifold);
+        const b2Vec2 tangent = b2Cross(manifold.normal, 1.0f);
+        b2Vec2 linear(0, 0);
+        float angular = 0;
+        for (int32 i = 0; i < impulse->count && i < contact->GetManifold()->pointCount; ++i) {
+            const b2Vec2 pushed = impulse->normalImpulses[i] * manifold.normal + impulse->tangentImpulses[i] * tangent;
+            linear += pushed;
+            angular += b2Cross(manifold.points[i] - kept->GetWorldCenter(), pushed);
+        }
+        // The solver adds the impulse to body B and takes it from body A.
+        const float sign = kept == contact->GetFixtureA()->GetBody() ? 1.0f : -1.0f;
+        kept->SetLinearVelocity(kept->GetLinearVelocity() + sign * inverseMass(*kept) * linear);
+        kept->SetAngularVelocity(kept->GetAngularVelocity() + sign * inverseInertia(*kept) * angular);
+        if (auto found = m_kept.find(kept); found != m_kept.end())
+            found->second.undone = true;
+    }
+
+    // After the step, once the world is unlocked: a body that gave an impulse
+    // back moves this step by its own velocity from where it was, not by
+    // what the solver made of the contact. (Corrections from its other
+    // contacts wait for the next step.)
+    void settle(float seconds)
+    {
+        for (const auto& [body, kept] : m_kept) {
+            if (kept.undone)
+                body->SetTransform(kept.position + seconds * body->GetLinearVelocity(), kept.angle + seconds * body->GetAngularVelocity());
+        }
+        m_kept.clear();
     }
 
 private:
+    struct Kept {
+        b2Vec2 position;
+        float angle;
+        bool undone;
+    };
+
+    // The dynamic body of a pair that the other pushes without being pushed
+    // back; null when both or neither are pushed.
+    static b2Body* keptBody(b2Contact* contact)
+    {
+        const SKPhysicsBody& a = bodyOf(contact->GetFixtureA());
+        const SKPhysicsBody& b = bodyOf(contact->GetFixtureB());
+        const bool pushesA = SKPhysicsBody::pushes(a, b);
+        if (pushesA == SKPhysicsBody::pushes(b, a))
+            return nullptr;
+        b2Body* kept = (pushesA ? contact->GetFixtureB() : contact->GetFixtureA())->GetBody();
+        return kept->GetType() == b2_dynamicBody ? kept : nullptr;
+    }
+
+    static float inverseMass(const b2Body& body)
+    {
+        return body.GetMass() > 0 ? 1 / body.GetMass() : 0;
+    }
+
+    // Box2D's inertia is about the body's origin; the solver's is about the
+    // centre of mass.
+    static float inverseInertia(const b2Body& body)
+    {
+        if (body.IsFixedRotation())
+            return 0;
+        const float central = body.GetInertia() - body.GetMass() * b2Dot(body.GetLocalCenter(), body.GetLocalCenter());
+        return central > 0 ? 1 / central : 0;
+    }
+
     SKPhysicsWorld& m_world;
+    std::unordered_map<b2Body*, Kept> m_kept;
 };
 
 SKPhysicsWorld::SKPhysicsWorld()
@@ -154,8 +234,10 @@ void SKPhysicsWorld::step(double seconds)
 {
     assertMainThread("SKPhysicsWorld::step");
     const double simulated = seconds * m_speed;
-    if (simulated > 0)
+    if (simulated > 0) {
         m_world->Step(static_cast<float>(simulated), kVelocityIterations, kPositionIterations);
+        m_callbacks->settle(static_cast<float>(simulated));
+    }
     for (b2Body* doomed : m_doomed)
         m_world->DestroyBody(doomed);
     m_doomed.clear();

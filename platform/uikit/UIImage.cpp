@@ -73,8 +73,10 @@ std::shared_ptr<UIImage> UIImage::imageWithCGImage(std::shared_ptr<::CGImage> im
     return std::shared_ptr<UIImage>(new UIImage(std::move(image), scale, std::move(sourceURL)));
 }
 
-std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name)
+std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& given)
 {
+    constexpr std::string_view kExtension = ".png";
+    const std::string name = given.ends_with(kExtension) ? given.substr(0, given.size() - kExtension.size()) : given;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
         return nullptr;
     const std::string base = Settings::shared().assetCatalogPath() + "/" + name;

@@ -26,9 +26,10 @@ public:
     static std::shared_ptr<UIImage> imageWithData(std::string_view data, double scale = 1, std::string sourceURL = {});
     // The image of that name in the app's asset catalogue, a folder of PNGs
     // (Settings::assetCatalogPath()): "name@3x.png" at scale 3 on a 3x screen
-    // (likewise 2x), else "name.png" at scale 1. Catalogue names are plain:
-    // an empty name, one with a "/" or one that is "." or ".." finds nothing.
-    // Null when nothing is found.
+    // (likewise 2x), else "name.png" at scale 1; the name may carry its
+    // ".png" or not. Catalogue names are plain: an empty name, one with a
+    // "/" or one that is "." or ".." (extension aside) finds nothing. Null
+    // when nothing is found.
     static std::shared_ptr<UIImage> imageNamed(const std::string& name);
     // Null when `image` is null.
     static std::shared_ptr<UIImage> imageWithCGImage(std::shared_ptr<::CGImage> image, double scale, std::string sourceURL = {});

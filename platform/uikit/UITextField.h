@@ -16,8 +16,6 @@ public:
     std::string className() const override { return "UITextField"; }
     bool canBecomeFirstResponder() const override { return true; }
 
-    bool isSecureTextEntry() const { return m_secureTextEntry; }
-    void setSecureTextEntry(bool secure) { m_secureTextEntry = secure; }
     UIKeyboardType keyboardType() const { return m_keyboardType; }
     void setKeyboardType(UIKeyboardType type) { m_keyboardType = type; }
 
@@ -28,6 +26,5 @@ protected:
     void init() override;
 
 private:
-    bool m_secureTextEntry = false;
     UIKeyboardType m_keyboardType = UIKeyboardType::Default;
 };

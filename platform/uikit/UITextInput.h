@@ -12,7 +12,9 @@ class CATextLayer;
 // What the text inputs share: their text and placeholder, shown in the
 // system font (the placeholder in grey while the text is empty), and that
 // the keyboard is up while one of them is the first responder of a window.
-// Main thread only.
+// A secure (password) entry keeps its text for the program but draws one
+// bullet for each character a reader would count (a base with its marks,
+// an emoji sequence); its placeholder is drawn as it is. Main thread only.
 class UITextInput {
 public:
     virtual ~UITextInput();
@@ -24,6 +26,8 @@ public:
     // The colour of the text (black at first); the placeholder stays grey.
     const UIColor& textColor() const { return m_textColor; }
     void setTextColor(UIColor color);
+    bool isSecureTextEntry() const { return m_secureTextEntry; }
+    void setSecureTextEntry(bool secure);
 
 protected:
     enum class Lines { One, Many };
@@ -43,4 +47,5 @@ private:
     std::string m_text;
     std::string m_placeholder;
     UIColor m_textColor = UIColor::blackColor();
+    bool m_secureTextEntry = false;
 };

@@ -30,6 +30,9 @@ TEST(ImageDecoder, DecodesPNGAndJPEGBytes)
         { "an opaque PNG", encoded::png(40, 20), 1 },
         { "a translucent PNG", encoded::png(40, 20, 0.5), 0.5 },
         { "a JPEG", encoded::jpeg(40, 20), 1 },
+        { "an Adobe CMYK JPEG", encoded::jpeg(40, 20, { JCS_CMYK, JCS_CMYK, encoded::Inks::AdobeInverted }), 1 },
+        { "an Adobe YCCK JPEG", encoded::jpeg(40, 20, { JCS_CMYK, JCS_YCCK, encoded::Inks::AdobeInverted }), 1 },
+        { "a plain CMYK JPEG", encoded::jpeg(40, 20, { JCS_CMYK, JCS_CMYK, encoded::Inks::Plain }), 1 },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -171,6 +171,54 @@ TEST(SKPhysicsBody, MasksDecideWhoIsPushedAndWhatIsReported)
     }
 }
 
+TEST(SKPhysicsBody, AContactMovesOnlyTheBodiesWhoseCollisionMaskHasTheOthersCategory)
+{
+    struct Case {
+        const char* what;
+        uint32_t leftCollision, rightCollision;
+        bool leftMoved, rightMoved;
+    };
+    // The left box is category 1, the right one 2; they meet head on.
+    const Case cases[] = {
+        { "both", 2, 1, true, true },
+        { "only the left box", 2, 0, true, false },
+        { "only the right box", 0, 1, false, true },
+        { "neither: they pass through", 0, 0, false, false },
+    };
+    constexpr double kSpeed = 120;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnvironment env;
+        World world;
+        world.scene->physicsWorld().setGravity({ 0, 0 });
+        auto left = box({ 1, c.leftCollision, 0 });
+        auto right = box({ 2, c.rightCollision, 0 });
+        for (const auto& [body, velocity] : { std::pair { left, kSpeed }, std::pair { right, -kSpeed } }) {
+            body->setLinearDamping(0);
+            body->setVelocity({ velocity, 0 });
+        }
+        auto leftNode = world.add(left, { 150, 200 });
+        auto rightNode = world.add(right, { 250, 200 });
+        // They meet after a third of a second; each frame in turn, so that
+        // a jump shows in the frame it happens.
+        for (int frame = 0; frame < 60; ++frame) {
+            world.run(1);
+            const double time = (frame + 1) * kFrame;
+            if (!c.leftMoved) {
+                ASSERT_NEAR(left->velocity().dx, kSpeed, 0.01) << "frame " << frame;
+                ASSERT_NEAR(leftNode->position().x, 150 + kSpeed * time, 0.5) << "frame " << frame;
+            }
+            if (!c.rightMoved) {
+                ASSERT_NEAR(right->velocity().dx, -kSpeed, 0.01) << "frame " << frame;
+                ASSERT_NEAR(rightNode->position().x, 250 - kSpeed * time, 0.5) << "frame " << frame;
+            }
+        }
+        EXPECT_EQ(std::abs(left->velocity().dx - kSpeed) > 10, c.leftMoved) << left->velocity().dx;
+        EXPECT_EQ(std::abs(right->velocity().dx + kSpeed) > 10, c.rightMoved) << right->velocity().dx;
+        EXPECT_EQ(leftNode->position().x > rightNode->position().x, !c.leftMoved && !c.rightMoved);
+    }
+}
+
 TEST(SKPhysicsBody, ContactsComeAfterTheStepAndMayRemoveNodes)
 {
     TestEnvironment env;

@@ -257,11 +257,15 @@ TEST(UIImageNamed, ReadsPlainNamesFromTheCatalogueFolderOnly)
         std::filesystem::copy_options::overwrite_existing);
     Settings::shared().assetCatalogFolder = folder.string();
 
-    auto image = UIImage::imageNamed("trash");
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->scale(), 3) << "the variant for the 3x screen";
+    for (const char* name : { "trash", "trash.png" }) {
+        SCOPED_TRACE(name);
+        auto image = UIImage::imageNamed(name);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->scale(), 3) << "the variant for the 3x screen";
+    }
     EXPECT_EQ(UIImage::imageNamed("share"), nullptr);
-    for (const char* name : { "", ".", "..", "../trash", "/etc/passwd", "sub/trash" }) {
+    EXPECT_EQ(UIImage::imageNamed("trash.png.png"), nullptr);
+    for (const char* name : { "", ".", "..", "../trash", "/etc/passwd", "sub/trash", ".png", "..png", "../trash.png", "sub/trash.png" }) {
         SCOPED_TRACE(name);
         EXPECT_EQ(UIImage::imageNamed(name), nullptr);
     }

@@ -8,6 +8,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITextView.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/uikit/tests/DrawnText.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,38 @@ TEST_F(UITextInputTest, TextAndPlaceholderAreKept)
         input->setPlaceholder("Search");
         EXPECT_EQ(input->text(), "typed");
         EXPECT_EQ(input->placeholder(), "Search");
+    }
+}
+
+TEST_F(UITextInputTest, ASecureEntryDrawsABulletForEachCharacterAndKeepsItsText)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t bullets;
+    };
+    const Case cases[] = {
+        { "letters", "secret", 6 },
+        { "a base with its marks, an emoji family and a flag", "e\u0301\u0302\U0001F469\u200D\U0001F469\u200D\U0001F467\U0001F1EB\U0001F1F7", 3 },
+        { "bytes that are not UTF-8, and a NUL", std::string("a\xff\xc3", 3) + std::string(1, '\0') + "b", 5 },
+    };
+    for (const auto& kind : kInputKinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+            auto view = kind.create();
+            auto& input = dynamic_cast<UITextInput&>(*view);
+            input.setPlaceholder("Password");
+            input.setSecureTextEntry(true);
+            EXPECT_EQ(drawnText(*view), "Password") << "the placeholder is not secret";
+            input.setText(c.text);
+            std::string bullets;
+            for (size_t i = 0; i < c.bullets; ++i)
+                bullets += "\u2022";
+            EXPECT_EQ(drawnText(*view), bullets);
+            EXPECT_EQ(input.text(), c.text);
+            input.setSecureTextEntry(false);
+            EXPECT_EQ(drawnText(*view), c.text);
+        }
     }
 }
 
