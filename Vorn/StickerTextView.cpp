@@ -18,9 +18,10 @@ std::shared_ptr<UIFont> stickerFont(double pointSize)
     return UIFont::systemFontOfSize(pointSize, UIFontWeightBlack);
 }
 
-// The text as a label's layer shows it, at its measured size, outlined. A
-// size that gives no font draws as the empty text does. Any thread.
-std::shared_ptr<UIImage> drawSticker(const std::string& text, double fontSize, double scale)
+} // namespace
+
+// The text as a label's layer shows it, at its measured size, outlined.
+std::shared_ptr<UIImage> StickerTextView::drawing(const std::string& text, double fontSize, double scale)
 {
     auto font = stickerFont(fontSize);
     if (!font)
@@ -36,8 +37,6 @@ std::shared_ptr<UIImage> drawSticker(const std::string& text, double fontSize, d
     return outlined(imageOfLayer(*label, scale), UIColor::whiteColor(), StickerTextView::kOutlineThickness * fontSize,
         StickerTextView::kOutlineAngleStep);
 }
-
-} // namespace
 
 std::shared_ptr<StickerTextView> StickerTextView::create(CGRect frame)
 {
@@ -90,7 +89,7 @@ void StickerTextView::startDrawing()
     // view is released on the main thread, never on a drawing one.
     auto self = std::static_pointer_cast<StickerTextView>(this->self());
     DispatchQueue::global()->async([self = std::move(self), request = *std::exchange(m_pending, std::nullopt), mainQueue = DispatchQueue::main()]() mutable {
-        const auto image = drawSticker(request.text, request.fontSize, request.scale);
+        const auto image = drawing(request.text, request.fontSize, request.scale);
         image->prepareForDisplayWithCompletionHandler(
             [self = std::move(self), mainQueue = std::move(mainQueue), generation = request.generation](std::shared_ptr<UIImage> prepared) mutable {
                 mainQueue->async([self = std::move(self), prepared = std::move(prepared), generation]() mutable {

@@ -43,6 +43,9 @@ public:
     const std::shared_ptr<UIImageView>& img() const { return m_img; }
 
     void renderSticker();
+    // The outlined picture of `text` at `fontSize` points, as a drawing makes
+    // it: the empty image for a size that gives no font. Any thread.
+    static std::shared_ptr<UIImage> drawing(const std::string& text, double fontSize, double scale);
     // Drawings handed to the global queue so far.
     uint64_t drawingsStarted() const { return m_drawingsStarted; }
 
