@@ -1,7 +1,6 @@
 #include "Vorn/StickerImage.h"
 
-#include "platform/uikit/UIGraphics.h"
-#include "platform/uikit/UIScreen.h"
+#include "platform/graphics/CGContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,22 +14,22 @@ void flipVertically(CGContext& context, double height)
     context.scaleBy(1, -1);
 }
 
-// What the current image context holds, or `fallback` when it holds nothing.
-std::shared_ptr<UIImage> endImageContext(const std::shared_ptr<UIImage>& fallback)
+// What the context holds at its scale, or `fallback` when it holds nothing.
+std::shared_ptr<UIImage> imageOf(const CGContext& context, const std::shared_ptr<UIImage>& fallback)
 {
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
+    auto image = UIImage::imageWithCGImage(context.makeImage(), context.scale());
     return image ? image : fallback;
 }
 
 } // namespace
 
-std::shared_ptr<UIImage> imageOfLayer(UIView& view)
+std::shared_ptr<UIImage> imageOfLayer(const CALayer& layer, double scale)
 {
-    UIGraphicsBeginImageContextWithOptions(view.bounds().size, CGContext::Opaque::No, UIScreen::mainScreen()->scale());
-    if (auto context = UIGraphicsGetCurrentContext())
-        view.layer()->renderInContext(*context);
-    return endImageContext(UIImage::create());
+    auto context = CGContext::createBitmap(layer.bounds().size, scale, CGContext::Opaque::No);
+    if (!context)
+        return UIImage::create();
+    layer.renderInContext(*context);
+    return imageOf(*context, UIImage::create());
 }
 
 std::shared_ptr<UIImage> tinted(const std::shared_ptr<UIImage>& image, const UIColor& color)
@@ -38,23 +37,20 @@ std::shared_ptr<UIImage> tinted(const std::shared_ptr<UIImage>& image, const UIC
     if (!image->CGImage())
         return image;
     const CGSize size = image->size();
-    UIGraphicsBeginImageContextWithOptions(size, CGContext::Opaque::No, image->scale());
-    auto context = UIGraphicsGetCurrentContext();
-    if (!context) {
-        UIGraphicsEndImageContext();
+    auto context = CGContext::createBitmap(size, image->scale(), CGContext::Opaque::No);
+    if (!context)
         return image;
-    }
     flipVertically(*context, size.height);
     const CGRect rect = CGRectMake(0, 0, size.width, size.height);
     context->clipToMask(rect, image->CGImage());
     context->setFillColor(color.CGColor());
     context->fillRect(rect);
-    return endImageContext(image);
+    return imageOf(*context, image);
 }
 
 std::shared_ptr<UIImage> outlined(const std::shared_ptr<UIImage>& image, const UIColor& color, double thickness, int angleStepDegrees)
 {
-    if (!image->CGImage())
+    if (!image->CGImage() || !(thickness > 0))
         return image;
     const auto silhouette = tinted(image, color);
     // tinted hands its input back when it cannot draw.
@@ -63,12 +59,9 @@ std::shared_ptr<UIImage> outlined(const std::shared_ptr<UIImage>& image, const U
     const CGSize size = image->size();
     const CGRect rect = CGRectIntegral(CGRectMake(thickness, thickness, size.width, size.height));
     const CGSize canvas = CGSizeMake(size.width + 2 * thickness, size.height + 2 * thickness);
-    UIGraphicsBeginImageContextWithOptions(canvas, CGContext::Opaque::No, image->scale());
-    auto context = UIGraphicsGetCurrentContext();
-    if (!context) {
-        UIGraphicsEndImageContext();
+    auto context = CGContext::createBitmap(canvas, image->scale(), CGContext::Opaque::No);
+    if (!context)
         return image;
-    }
     flipVertically(*context, canvas.height);
     context->setInterpolationQuality(CGContext::InterpolationQuality::High);
     for (int angle = 0; angle < 360; angle += std::max(angleStepDegrees, 1)) {
@@ -79,5 +72,5 @@ std::shared_ptr<UIImage> outlined(const std::shared_ptr<UIImage>& image, const U
         context->translateBy(-dx, -dy);
     }
     context->drawImage(rect, *image->CGImage());
-    return endImageContext(image);
+    return imageOf(*context, image);
 }

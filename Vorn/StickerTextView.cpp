@@ -2,14 +2,15 @@
 
 #include "Vorn/StickerImage.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/WeakBind.h"
+#include "platform/quartzcore/CATextLayer.h"
 #include "platform/uikit/NSStringDrawing.h"
-#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace {
 
 // The sticker's typeface ships with the app; without it, the system family
-// at its heaviest weight and the same size. Null when the size makes no
-// font, so the label keeps its default one.
+// at its heaviest weight and the same size. Null when the size makes no font.
 std::shared_ptr<UIFont> stickerFont(double pointSize)
 {
     if (auto font = UIFont::fontWithName(StickerTextView::kFontName, pointSize))
@@ -18,6 +19,24 @@ std::shared_ptr<UIFont> stickerFont(double pointSize)
 }
 
 } // namespace
+
+// The text as a label's layer shows it, at its measured size, outlined.
+std::shared_ptr<UIImage> StickerTextView::drawing(const std::string& text, double fontSize, double scale)
+{
+    auto font = stickerFont(fontSize);
+    if (!font)
+        return UIImage::create();
+    const CGSize size = sizeWithAttributes(text, font);
+    auto label = CATextLayer::create();
+    label->setWrapped(true);
+    label->setString(text);
+    label->setFontSize(font->pointSize());
+    label->setFont(std::move(font));
+    label->setForegroundColor(StickerTextView::kTextColor);
+    label->setBounds(CGRectMake(0, 0, size.width, size.height));
+    return outlined(imageOfLayer(*label, scale), UIColor::whiteColor(), StickerTextView::kOutlineThickness * fontSize,
+        StickerTextView::kOutlineAngleStep);
+}
 
 std::shared_ptr<StickerTextView> StickerTextView::create(CGRect frame)
 {
@@ -49,32 +68,44 @@ void StickerTextView::renderSticker()
         m_img->removeFromSuperview();
         m_img = nullptr;
     }
-    auto label = UILabel::create(CGRectZero);
-    label->setText(m_text);
-    if (auto font = stickerFont(m_fontSize))
-        label->setFont(std::move(font));
-    label->setTextColor(UIColor::colorWithCGColor(kTextColor));
-    const CGSize size = sizeWithAttributes(label->text(), label->font());
-    label->setFrame(CGRectMake(0, 0, size.width, size.height));
+    m_pending = Request { m_text, m_fontSize, UIScreen::mainScreen()->scale(), ++m_generation };
+    if (m_drawing || std::exchange(m_startScheduled, true))
+        return;
+    // At the end of the turn, so that the turn's last text is the one drawn.
+    DispatchQueue::main()->async(weakBind(std::static_pointer_cast<StickerTextView>(self()), [](StickerTextView& view) {
+        view.m_startScheduled = false;
+        view.startDrawing();
+    }));
+}
 
-    const auto image = outlined(imageOfLayer(*label), UIColor::whiteColor(), kOutlineThickness * m_fontSize, kOutlineAngleStep);
-    const uint64_t generation = ++m_generation;
-    // The completion holds the view until it has run. Its reference may be
-    // the last one, so it moves into the main-queue block: the view is
-    // released on the main thread, never on the preparing one.
+void StickerTextView::startDrawing()
+{
+    if (!m_pending || m_drawing)
+        return;
+    m_drawing = true;
+    ++m_drawingsStarted;
+    // The work holds the view until its completion has run. That reference
+    // may be the last one, so it moves on into the main-queue block: the
+    // view is released on the main thread, never on a drawing one.
     auto self = std::static_pointer_cast<StickerTextView>(this->self());
-    image->prepareForDisplayWithCompletionHandler(
-        [self = std::move(self), mainQueue = DispatchQueue::main(), generation](std::shared_ptr<UIImage> prepared) mutable {
-            mainQueue->async([self = std::move(self), prepared = std::move(prepared), generation]() mutable {
-                self->install(std::move(prepared), generation);
+    DispatchQueue::global()->async([self = std::move(self), request = *std::exchange(m_pending, std::nullopt), mainQueue = DispatchQueue::main()]() mutable {
+        const auto image = drawing(request.text, request.fontSize, request.scale);
+        image->prepareForDisplayWithCompletionHandler(
+            [self = std::move(self), mainQueue = std::move(mainQueue), generation = request.generation](std::shared_ptr<UIImage> prepared) mutable {
+                mainQueue->async([self = std::move(self), prepared = std::move(prepared), generation]() mutable {
+                    self->install(std::move(prepared), generation);
+                });
             });
-        });
+    });
 }
 
 void StickerTextView::install(std::shared_ptr<UIImage> image, uint64_t generation)
 {
-    if (generation != m_generation)
+    m_drawing = false;
+    if (generation != m_generation) {
+        startDrawing();
         return;
+    }
     auto imageView = UIImageView::create(std::move(image));
     const auto& shadow = imageView->layer();
     shadow->setShadowColor(RGBAColor { 0, 0, 0, 1 });
@@ -85,6 +116,9 @@ void StickerTextView::install(std::shared_ptr<UIImage> image, uint64_t generatio
     if (m_img)
         m_img->removeFromSuperview();
     addSubview(imageView);
-    imageView->setCenter(convertPointFrom(center(), superview()));
+    // The middle of the bounds, wherever the view is: a view without a
+    // superview, or one moved since, has no centre to convert.
+    const CGRect bounds = this->bounds();
+    imageView->setCenter(CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)));
     m_img = std::move(imageView);
 }

@@ -176,24 +176,70 @@ TEST_F(StickerTextViewTest, BadPropsFromJavaScriptAreRefusedOrDrawnAsFarAsTheyCa
     EXPECT_EQ(view->text(), "42");
     expectOutlinedSize(*view, "42", 32);
 
-    // NaN: no font of that size (the label keeps its default font) and no
-    // outline canvas, so the bare snapshot of the label shows.
-    run("host.views.update(tag, { fontSize: NaN, text: 'Hi' })");
-    ASSERT_TRUE(view->img() && view->img()->image());
-    const CGSize bare = sizeWithAttributes("Hi", UIFont::systemFontOfSize(UILabel::kDefaultFontSize));
-    EXPECT_NEAR(view->img()->frame().size.width, bare.width, kRounding);
-
     // 30000 points: the snapshot alone would be about 2.9 GB at scale 3.
     run("host.views.update(tag, { fontSize: 30000, text: 'Hi' })");
     ASSERT_TRUE(view->img());
     EXPECT_FALSE(view->img()->image());
 
-    for (const char* size : { "Infinity", "-Infinity", "1e300", "0", "-32", "1e-300" }) {
+    // A size that gives no font draws as the empty text: nothing, rather
+    // than the default font on a canvas cut short by a negative rim.
+    for (const char* size : { "NaN", "Infinity", "-Infinity", "1e300", "0", "-32", "-1e-300" }) {
         SCOPED_TRACE(size);
         run(std::string("host.views.update(tag, { fontSize: ") + size + ", text: 'Hi there' })");
         ASSERT_TRUE(view->img());
+        EXPECT_FALSE(view->img()->image());
         EXPECT_EQ(view->subviews().size(), 1u);
     }
+    run("host.views.update(tag, { fontSize: 32, text: 'Hi' })");
+    expectOutlinedSize(*view, "Hi", 32);
+}
+
+// The drawing lands in the middle of the view's bounds whether the view had
+// a superview when it arrived or was moved to another place since.
+TEST_F(StickerTextViewTest, TheDrawingIsCentredInTheBoundsWhereverTheViewIsWhenItArrives)
+{
+    run(R"(globalThis.loose = host.views.create("StickerTextView", { text: 'Hi' });
+        host.views.setFrame(loose, 0, 400, 390, 100))");
+    auto view = std::dynamic_pointer_cast<StickerTextView>(bridge->uiManager()->viewForReactTag(static_cast<int>(run("loose").asNumber())));
+    ASSERT_TRUE(view);
+    ASSERT_FALSE(view->superview());
+    ASSERT_TRUE(view->img()) << "drawn without a superview";
+    EXPECT_EQ(view->img()->center(), CGPointMake(195, 50));
+
+    run("host.views.insertChild(root, loose, 0)");
+    EXPECT_EQ(view->img()->center(), CGPointMake(195, 50));
+
+    run("host.views.removeChild(root, loose); host.views.update(loose, { text: 'Ho' })");
+    ASSERT_TRUE(view->img());
+    run("host.views.insertChild(root, loose, 0); host.views.setFrame(loose, 0, 600, 200, 40); host.views.update(loose, { text: 'Hu' })");
+    ASSERT_TRUE(view->img());
+    EXPECT_EQ(view->img()->center(), CGPointMake(100, 20));
+}
+
+// The drawing is made off the main thread, one at a time; the texts set
+// meanwhile wait, and only the last of them is drawn next.
+TEST_F(StickerTextViewTest, ABurstOfTextsCostsOneDrawing)
+{
+    auto view = mount("{ text: 'A' }");
+    const uint64_t before = view->drawingsStarted();
+    for (int i = 0; i < 1000; ++i)
+        view->setText("W" + std::to_string(i));
+    env.runUntilIdle();
+    EXPECT_EQ(view->drawingsStarted(), before + 1);
+    EXPECT_EQ(view->text(), "W999");
+    expectOutlinedSize(*view, "W999", 32);
+
+    // Texts set while one is drawn wait for it: one more drawing after it.
+    for (int i = 0; i < 1000; ++i) {
+        view->setText("V" + std::to_string(i));
+        if (i == 0)
+            dispatch::runMainQueueTurn();
+    }
+    EXPECT_EQ(view->drawingsStarted(), before + 2);
+    env.runUntilIdle();
+    EXPECT_EQ(view->drawingsStarted(), before + 3);
+    expectOutlinedSize(*view, "V999", 32);
+    EXPECT_EQ(view->subviews().size(), 1u);
 }
 
 TEST_F(StickerTextViewTest, TheManagerRegistersTheComponentForTheMainQueue)
@@ -217,7 +263,7 @@ TEST(StickerImage, ImagesWithoutABitmapOrACanvasPassThrough)
     context->setFillColor({ 1, 0, 0, 1 });
     context->fillRect(CGRectMake(2, 2, 6, 6));
     const auto square = UIImage::imageWithCGImage(context->makeImage(), 3);
-    for (double thickness : { std::nan(""), HUGE_VAL, 1e6, -6.0 }) {
+    for (double thickness : { std::nan(""), HUGE_VAL, 1e6, -6.0, -2.0, 0.0 }) {
         SCOPED_TRACE(thickness);
         EXPECT_EQ(outlined(square, UIColor::whiteColor(), thickness, 10), square);
     }

@@ -21,11 +21,13 @@ cairo_filter_t filterFor(CGContext::InterpolationQuality quality)
         return CAIRO_FILTER_NEAREST;
     case CGContext::InterpolationQuality::Low:
         return CAIRO_FILTER_FAST;
+    // Cairo's best filter costs tens of times more per pixel than bilinear,
+    // and more the further an image is scaled; good costs what bilinear does
+    // near the image's own size and averages the pixels when shrinking it.
     case CGContext::InterpolationQuality::Default:
     case CGContext::InterpolationQuality::Medium:
-        return CAIRO_FILTER_GOOD;
     case CGContext::InterpolationQuality::High:
-        return CAIRO_FILTER_BEST;
+        return CAIRO_FILTER_GOOD;
     }
     return CAIRO_FILTER_GOOD;
 }

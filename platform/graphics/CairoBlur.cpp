@@ -9,6 +9,9 @@
 
 std::array<int, 3> boxRadii(double sigma)
 {
+    if (!(sigma > 0))
+        return {};
+    sigma = std::min(sigma, kMaxBlurSigma);
     const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
     int lower = static_cast<int>(std::floor(ideal));
     if (lower % 2 == 0)

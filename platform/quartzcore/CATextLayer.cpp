@@ -1,6 +1,7 @@
 #include "platform/quartzcore/CATextLayer.h"
 
 #include "platform/graphics/CairoTransform.h"
+#include "platform/graphics/PangoLayoutText.h"
 
 #include <pango/pangocairo.h>
 
@@ -40,9 +41,7 @@ void CATextLayer::drawText(cairo_t* cairo, double opacity) const
     const double scale = font->layoutScale();
     UIFont::withPangoContext([&](PangoContext* context) {
         PangoLayout* layout = pango_layout_new(context);
-        gchar* valid = g_utf8_make_valid(m_string.data(), static_cast<gssize>(m_string.size()));
-        pango_layout_set_text(layout, valid, -1);
-        g_free(valid);
+        setLayoutText(layout, m_string);
         pango_layout_set_font_description(layout, font->layoutFontDescription());
         const double width = area.size.width / scale;
         switch (m_alignmentMode) {

@@ -147,12 +147,21 @@ void deviceClipExtents(cairo_t* cairo, double& x1, double& y1, double& x2, doubl
     cairo_restore(cairo);
 }
 
+// A device coordinate as a whole pixel, held far enough inside int's range
+// that boxes can grow by a blur's reach and be measured; no surface reaches
+// that far, so a box clamped there still covers every pixel it did.
+int devicePixel(double coordinate)
+{
+    constexpr double kFarthest = 1 << 29;
+    return static_cast<int>(std::clamp(coordinate, -kFarthest, kFarthest));
+}
+
 // The whole device pixels that cover the extents.
 DeviceBox pixelBox(double x1, double y1, double x2, double y2)
 {
     if (!(x2 > x1 && y2 > y1))
         return { 0, 0, 0, 0 };
-    return { static_cast<int>(std::floor(x1)), static_cast<int>(std::floor(y1)), static_cast<int>(std::ceil(x2)), static_cast<int>(std::ceil(y2)) };
+    return { devicePixel(std::floor(x1)), devicePixel(std::floor(y1)), devicePixel(std::ceil(x2)), devicePixel(std::ceil(y2)) };
 }
 
 // How far, in pixels, a blur of `radius` points spreads at `deviceScale`.

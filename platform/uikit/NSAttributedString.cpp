@@ -3,6 +3,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/graphics/CairoBlur.h"
 #include "platform/graphics/CairoTransform.h"
+#include "platform/graphics/PangoLayoutText.h"
 #include "platform/uikit/UIGraphics.h"
 
 #include <pango/pangocairo.h>
@@ -20,9 +21,7 @@ constexpr double kDefaultPointSize = 12;
 PangoLayout* makeLayout(PangoContext* context, const std::string& text, const UIFont& font, double width)
 {
     PangoLayout* layout = pango_layout_new(context);
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    pango_layout_set_text(layout, valid, -1);
-    g_free(valid);
+    setLayoutText(layout, text);
     pango_layout_set_font_description(layout, font.layoutFontDescription());
     if (std::isfinite(width) && width > 0) {
         pango_layout_set_width(layout, static_cast<int>(std::min(width / font.layoutScale() * PANGO_SCALE, static_cast<double>(INT_MAX))));

@@ -67,5 +67,16 @@ fi
 [ -f "$work/shots/screen-0001.png" ] || fail "no numbered screenshot was written while running"
 expect 1 "cannot write the screenshot" -- --screenshot "$work/missing-folder/screen.png"
 
+# Frames of 3e9, 1e15 and 1e300 points, blurred, bordered and shadowed, are
+# drawn as far as the screen shows them; the square after them still is.
+export VORN_BUNDLE_URL="file://$here/huge-frames-bundle.js"
+rm -f "$work/shots/screen.png"
+expect 0 "" -- --screenshot "$work/shots/screen.png"
+if [ -f "$work/shots/screen.png" ]; then
+  [ "$(pixel "$work/shots/screen.png" 450 1050)" = "1170 2532 255 0 0 255" ] || fail "the square after huge frames: $(pixel "$work/shots/screen.png" 450 1050)"
+else
+  fail "no screenshot was written with huge frames"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "command line: all passed"

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/TestEnvironment.h"
 #include "platform/graphics/CGContext.h"
+#include "platform/graphics/CairoBlur.h"
 #include "platform/quartzcore/CAAnimation.h"
 #include "platform/quartzcore/CAGradientLayer.h"
 #include "platform/quartzcore/CALayer.h"
@@ -237,6 +238,52 @@ TEST(LayerRenderer, ALayerThatCannotBeDrawnLeavesItsSiblingsDrawn)
             { "where neither is", { 50, 50 }, kClear },
         });
     }
+}
+
+// Frames far wider than any surface, blurred or with a shadow and a border,
+// convert to no pixel beyond what int holds (the sanitizer build checks
+// float-to-int casts), and the layers after them are still drawn.
+TEST(LayerRenderer, HugeFramesConvertToPixelsWithinRange)
+{
+    TestEnvironment env;
+    enum class Effect { None, Blur, Shadow, Border };
+    for (double size : { 3e9, 1e15, 1e300 }) {
+        for (Effect effect : { Effect::None, Effect::Blur, Effect::Shadow, Effect::Border }) {
+            for (CGSize frame : { CGSize { size, 100 }, CGSize { size, size } }) {
+                SCOPED_TRACE(testing::Message() << size << " by " << frame.height << ", effect " << static_cast<int>(effect));
+                auto root = makeLayer(CGRectMake(0, 0, 100, 100), std::nullopt);
+                auto huge = makeLayer(CGRectMake(0, 0, frame.width, frame.height), kBlue);
+                if (effect == Effect::Blur)
+                    huge->setBlurRadius(size);
+                if (effect == Effect::Shadow) {
+                    huge->setShadowOpacity(1);
+                    huge->setShadowRadius(size);
+                    huge->setShadowColor(kRed);
+                    huge->setShadowOffset({ 0, size });
+                }
+                if (effect == Effect::Border) {
+                    huge->setBorderWidth(4);
+                    huge->setBorderColor(kGreen);
+                }
+                root->addSublayer(huge);
+                root->addSublayer(makeLayer(CGRectMake(80, 80, 20, 20), kRed));
+                auto image = render(*root, { 100, 100 }, 3);
+                expectColor(image->colorAt(270, 270), kRed, "the sibling above");
+            }
+        }
+    }
+}
+
+// Blur widths come out within int's range whatever the radius.
+TEST(LayerRenderer, BoxRadiiStayWithinRange)
+{
+    for (double sigma : { 3e9, 1e15, 1e300, HUGE_VAL }) {
+        const auto radii = boxRadii(sigma);
+        EXPECT_EQ(radii, boxRadii(kMaxBlurSigma)) << sigma;
+        EXPECT_GT(radii[0], 0);
+    }
+    for (double sigma : { 0.0, -1.0, std::nan("") })
+        EXPECT_EQ(boxRadii(sigma), (std::array<int, 3> {})) << sigma;
 }
 
 TEST(LayerRenderer, HiddenAndTransparentLayersAreSkippedAndOpacityGroupsSublayers)
