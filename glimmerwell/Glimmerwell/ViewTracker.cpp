@@ -231,14 +231,18 @@ void ViewTracker::refreshFrame(Descendants descendants)
 void ViewTracker::refreshAbsoluteFrame(std::function<void(bool refreshed)> completion)
 {
     ++m_readsAwaited;
-    std::weak_ptr<ViewTracker> parent = m_parent;
-    DispatchQueue::main()->async([weakSelf = weak_from_this(), parent, completion = std::move(completion)] {
+    auto parentNow = m_parent.lock();
+    const bool beforeParentMap = parentNow && !parentNow->m_toWindow;
+    m_readsBeforeParentMap += beforeParentMap ? 1 : 0;
+    std::weak_ptr<ViewTracker> parent = parentNow;
+    DispatchQueue::main()->async([weakSelf = weak_from_this(), parent, beforeParentMap, completion = std::move(completion)] {
         auto self = weakSelf.lock();
         auto view = self ? self->m_view.lock() : nullptr;
         if (!view) {
             completion(false);
-            QueueManager::perform(weakBind(weakSelf, [](ViewTracker& tracker) {
+            QueueManager::perform(weakBind(weakSelf, [beforeParentMap](ViewTracker& tracker) {
                 --tracker.m_readsAwaited;
+                tracker.m_readsBeforeParentMap -= beforeParentMap ? 1 : 0;
                 tracker.releaseParked();
             }));
             return;
@@ -246,8 +250,8 @@ void ViewTracker::refreshAbsoluteFrame(std::function<void(bool refreshed)> compl
         auto parentView = parent.lock() ? parent.lock()->view() : nullptr;
         auto read = readFrame(*view, parentView.get());
         read.readAlong = self->readWithFrame();
-        QueueManager::perform(weakBind(weakSelf, [read = std::move(read), parent, completion](ViewTracker& tracker) mutable {
-            tracker.frameArrived(std::move(read), parent, std::move(completion));
+        QueueManager::perform(weakBind(weakSelf, [read = std::move(read), parent, beforeParentMap, completion](ViewTracker& tracker) mutable {
+            tracker.frameArrived(std::move(read), parent, beforeParentMap, std::move(completion));
         }));
     });
 }
@@ -282,8 +286,9 @@ ViewTracker::FrameRead ViewTracker::readFrame(const UIView& view, const UIView* 
     return read;
 }
 
-void ViewTracker::frameArrived(FrameRead read, const std::weak_ptr<ViewTracker>& parentAsked, std::function<void(bool refreshed)> completion)
+void ViewTracker::frameArrived(FrameRead read, const std::weak_ptr<ViewTracker>& parentAsked, bool beforeParentMap, std::function<void(bool refreshed)> completion)
 {
+    m_readsBeforeParentMap -= beforeParentMap ? 1 : 0;
     auto parent = m_parent.lock();
     if (read.intoParent && (!parent || parent != parentAsked.lock())) {
         // Read against a parent the tracker has since left: read again.
@@ -401,7 +406,8 @@ void ViewTracker::refreshSubtree(Descendants descendants)
     updateViewability(ScrollState::idle());
     for (const auto& child : children()) {
         child->m_isVisible = descendants == Descendants::Show || child->m_isVisible;
-        if (child->m_isVisible && !(descendants == Descendants::KeepHidden && child->m_isParked))
+        const bool alreadyComing = child->m_isParked || child->m_readsBeforeParentMap > 0;
+        if (child->m_isVisible && !(descendants == Descendants::KeepHidden && alreadyComing))
             child->refreshFrame(descendants);
     }
 }

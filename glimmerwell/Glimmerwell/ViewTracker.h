@@ -135,7 +135,7 @@ private:
     // Main thread.
     static FrameRead readFrame(const UIView& view, const UIView* parentView);
     // The queue: what a read brings back.
-    void frameArrived(FrameRead read, const std::weak_ptr<ViewTracker>& parentAsked, std::function<void(bool refreshed)> completion);
+    void frameArrived(FrameRead read, const std::weak_ptr<ViewTracker>& parentAsked, bool beforeParentMap, std::function<void(bool refreshed)> completion);
     // Reads only the map to the window, for children waiting on it.
     void readMapForChildren();
     // A child's map to the window, composed from this tracker's; none
@@ -181,6 +181,9 @@ private:
     // down with the parent's map: a refresh of the parent's subtree need not
     // read it again, which would start a second pass down a chain.
     bool m_isParked = false;
+    // Reads in flight that were asked for before the parent had a map: they
+    // will be stored with it and passed down, as parked ones are.
+    int m_readsBeforeParentMap = 0;
     std::vector<Parked> m_parked;
 };
 

@@ -413,7 +413,7 @@ TEST_F(ViewTrackerTest, FramesFromTheParentsMatchTheConversionToTheWindow)
 // work recurses on the depth.
 TEST_F(ViewTrackerTest, ADeepChainIsTrackedMeasuredAndDropped)
 {
-    constexpr int kDepth = 600;
+    constexpr int kDepth = 5'000; // the platform's window moves and teardown still recurse deeper down
     constexpr double kStep = 2;
     constexpr double kScreenHeight = 844;
     std::vector<std::weak_ptr<ViewTracker>> trackers;
