@@ -42,10 +42,10 @@ void buildTree(long total, Visit visit)
         visit(groups + i / kCellsPerRow, CGRectMake((i % kCellsPerRow) * 43.0, 0, 40, 20));
 }
 
-// A tracked screen with a tracked scroll view over the tree, every view tracked.
-class TrackedTree {
+// A key window showing a tracked and measured screen, tracking switched on.
+class TrackedScreen {
 public:
-    explicit TrackedTree(long total)
+    TrackedScreen()
     {
         Glimmer::ignite();
         window = UIWindow::create(CGRectMake(0, 0, 390, 844));
@@ -55,6 +55,19 @@ public:
         env.runUntilIdle();
         trackView(screen->view(), nullptr, {});
         viewTracker(*screen->view())->showTree();
+        env.runUntilIdle();
+    }
+
+    TestEnvironment env;
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UIViewController> screen;
+};
+
+// The screen with a tracked scroll view over the tree, every view tracked.
+class TrackedTree : public TrackedScreen {
+public:
+    explicit TrackedTree(long total)
+    {
         scrollView = UIScrollView::create(CGRectMake(0, 0, 390, 844));
         screen->view()->addSubview(scrollView);
         trackView(scrollView, nullptr, {});
@@ -68,9 +81,6 @@ public:
         tracker = std::static_pointer_cast<ScrollTracker>(viewTracker(*scrollView));
     }
 
-    TestEnvironment env;
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<UIViewController> screen;
     std::shared_ptr<UIScrollView> scrollView;
     std::vector<std::shared_ptr<UIView>> views;
     std::shared_ptr<ScrollTracker> tracker;
@@ -127,5 +137,31 @@ void BM_ScrollPropagationBaseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScrollPropagationBaseline)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A chain of N views, each the only child of the one above and tracked as
+// it is made, put on the tracked screen, measured, taken off and dropped:
+// the tracker's work per view must not grow with the depth.
+void BM_TrackDeepChain(benchmark::State& state)
+{
+    TrackedScreen tracked;
+    for (auto _ : state) {
+        auto top = UIView::create(CGRectMake(0, 1, 390, 844));
+        trackView(top, nullptr, {});
+        auto bottom = top;
+        for (long level = 1; level < state.range(0); ++level) {
+            auto view = UIView::create(CGRectMake(0, 1, 390, 844));
+            bottom->addSubview(view);
+            trackView(view, nullptr, {});
+            bottom = view;
+        }
+        tracked.screen->view()->addSubview(top);
+        tracked.env.runUntilIdle();
+        top->removeFromSuperview();
+        top.reset();
+        bottom.reset();
+        tracked.env.runUntilIdle();
+    }
+}
+BENCHMARK(BM_TrackDeepChain)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

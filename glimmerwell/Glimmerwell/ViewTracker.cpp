@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WeakBind.h"
 #include "platform/quartzcore/CALayer.h"
+#include "platform/quartzcore/PlaneMap.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIView.h"
@@ -34,7 +35,42 @@ double area(const CGRect& rect)
     return standard.size.width * standard.size.height;
 }
 
+// How a layer maps its own coordinates into its superlayer's.
+PlaneMap toSuperlayer(const CALayer& layer)
+{
+    const CGRect bounds = layer.bounds();
+    const CGPoint anchor { bounds.origin.x + layer.anchorPoint().x * bounds.size.width,
+        bounds.origin.y + layer.anchorPoint().y * bounds.size.height };
+    return PlaneMap::translation(-anchor.x, -anchor.y).then(PlaneMap::of(layer.transform())).then(PlaneMap::translation(layer.position().x, layer.position().y));
+}
+
+// From a layer's coordinates into the space its tree's root is positioned in.
+PlaneMap toPositionedSpace(std::shared_ptr<CALayer> layer)
+{
+    PlaneMap map = PlaneMap::translation(0, 0);
+    for (; layer; layer = layer->superlayer())
+        map = map.then(toSuperlayer(*layer));
+    return map;
+}
+
+CGRect boundingBox(const CGRect& rect, const PlaneMap& map)
+{
+    if (CGRectIsNull(rect))
+        return rect;
+    const CGPoint corners[] = { map.apply({ CGRectGetMinX(rect), CGRectGetMinY(rect) }), map.apply({ CGRectGetMaxX(rect), CGRectGetMinY(rect) }),
+        map.apply({ CGRectGetMinX(rect), CGRectGetMaxY(rect) }), map.apply({ CGRectGetMaxX(rect), CGRectGetMaxY(rect) }) };
+    double left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
+    for (const auto& corner : corners) {
+        left = std::min(left, corner.x);
+        right = std::max(right, corner.x);
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
+    }
+    return CGRectMake(left, top, right - left, bottom - top);
+}
+
 } // namespace
+
 
 std::shared_ptr<ViewTracker> ViewTracker::create(const std::shared_ptr<UIView>& view)
 {
@@ -67,6 +103,20 @@ ViewTracker::~ViewTracker()
     // dropping it need not be waited for. (Waiting could deadlock: the last
     // reference may go on the queue's own thread after a block has run.)
     QueueManager::perform(weakBind(std::move(m_parent), &ViewTracker::dropChildren, std::weak_ptr<ViewTracker>()));
+    // Children whose frames waited for this tracker's map stop waiting.
+    // Posted, not run inline: this may be the release of a parent while
+    // its parked children are being stored.
+    if (!m_parked.empty()) {
+        QueueManager::queue()->async([parked = std::move(m_parked)] {
+            for (const auto& entry : parked) {
+                if (auto child = entry.child.lock()) {
+                    --child->m_readsAwaited;
+                    child->m_isParked = false;
+                    child->releaseParked();
+                }
+            }
+        });
+    }
     if (m_viewLayer) {
         m_viewLayer->removeObserver(this, kPosition);
         m_viewLayer->removeObserver(this, kBounds);
@@ -180,27 +230,162 @@ void ViewTracker::refreshFrame(Descendants descendants)
 
 void ViewTracker::refreshAbsoluteFrame(std::function<void(bool refreshed)> completion)
 {
-    DispatchQueue::main()->async([weakSelf = weak_from_this(), completion = std::move(completion)] {
+    ++m_readsAwaited;
+    auto parentNow = m_parent.lock();
+    const bool beforeParentMap = parentNow && !parentNow->m_toWindow;
+    m_readsBeforeParentMap += beforeParentMap ? 1 : 0;
+    std::weak_ptr<ViewTracker> parent = parentNow;
+    DispatchQueue::main()->async([weakSelf = weak_from_this(), parent, beforeParentMap, completion = std::move(completion)] {
         auto self = weakSelf.lock();
         auto view = self ? self->m_view.lock() : nullptr;
         if (!view) {
             completion(false);
+            QueueManager::perform(weakBind(weakSelf, [beforeParentMap](ViewTracker& tracker) {
+                --tracker.m_readsAwaited;
+                tracker.m_readsBeforeParentMap -= beforeParentMap ? 1 : 0;
+                tracker.releaseParked();
+            }));
             return;
         }
-        std::shared_ptr<UIView> target = view->window();
-        if (!target)
-            target = UIApplication::sharedApplication()->keyWindow();
-        const CGRect frame = view->convertRect(view->bounds(), target);
-        auto readAlong = self->readWithFrame();
-        QueueManager::perform(weakBind(weakSelf, [completion, frame, readAlong](ViewTracker& tracker) {
-            if (!tracker.m_isVisible)
-                return;
-            tracker.m_absoluteFrame = frame;
-            if (readAlong)
-                readAlong();
-            completion(true);
+        auto parentView = parent.lock() ? parent.lock()->view() : nullptr;
+        auto read = readFrame(*view, parentView.get());
+        read.readAlong = self->readWithFrame();
+        QueueManager::perform(weakBind(weakSelf, [read = std::move(read), parent, beforeParentMap, completion](ViewTracker& tracker) mutable {
+            tracker.frameArrived(std::move(read), parent, beforeParentMap, std::move(completion));
         }));
     });
+}
+
+ViewTracker::FrameRead ViewTracker::readFrame(const UIView& view, const UIView* parentView)
+{
+    std::shared_ptr<UIView> target = view.window();
+    if (!target)
+        target = UIApplication::sharedApplication()->keyWindow();
+    const auto targetLayer = target ? target->layer() : nullptr;
+    const auto parentLayer = parentView ? parentView->layer() : nullptr;
+
+    FrameRead read { view.bounds(), PlaneMap::translation(0, 0), false, CGPointMake(0, 0), nullptr };
+    for (auto layer = view.layer(); layer && layer != targetLayer;) {
+        if (layer == parentLayer) {
+            read.intoParent = true;
+            read.parentOrigin = parentLayer->bounds().origin;
+            break;
+        }
+        auto next = layer->superlayer();
+        // Without a target, the view's own root is the space to map into.
+        if (!next && !targetLayer)
+            break;
+        read.map = read.map.then(toSuperlayer(*layer));
+        if (!next) {
+            // Different trees meet in the space their roots are positioned in.
+            read.map = read.map.then(toPositionedSpace(targetLayer).inverted());
+            break;
+        }
+        layer = std::move(next);
+    }
+    return read;
+}
+
+void ViewTracker::frameArrived(FrameRead read, const std::weak_ptr<ViewTracker>& parentAsked, bool beforeParentMap, std::function<void(bool refreshed)> completion)
+{
+    m_readsBeforeParentMap -= beforeParentMap ? 1 : 0;
+    auto parent = m_parent.lock();
+    if (read.intoParent && (!parent || parent != parentAsked.lock())) {
+        // Read against a parent the tracker has since left: read again.
+        --m_readsAwaited;
+        refreshAbsoluteFrame(std::move(completion));
+        return;
+    }
+    if (read.intoParent && m_isVisible && !parent->m_toWindow) {
+        // The parent's own frame is on its way (or, never read, its map is
+        // fetched now); the child is stored with it.
+        if (parent->m_readsAwaited == 0)
+            parent->readMapForChildren();
+        m_isParked = true;
+        parent->m_parked.push_back({ weak_from_this(), std::move(read), std::move(completion) });
+        return;
+    }
+    --m_readsAwaited;
+    if (!m_isVisible) {
+        releaseParked();
+        return;
+    }
+    storeFrame(read, read.intoParent ? *parent->mapForChild(read) : read.map);
+    // Measured before the children stored with it, which clip against it.
+    completion(true);
+    releaseParked();
+}
+
+std::optional<PlaneMap> ViewTracker::mapForChild(const FrameRead& read) const
+{
+    if (!m_toWindow)
+        return std::nullopt;
+    // Back to the bounds origin this tracker's map was read with, through
+    // it, then along with the scrolling that has moved this frame since.
+    return read.map.then(PlaneMap::translation(m_boundsOrigin.x - read.parentOrigin.x, m_boundsOrigin.y - read.parentOrigin.y))
+        .then(*m_toWindow)
+        .then(PlaneMap::translation(m_scrolled.x, m_scrolled.y));
+}
+
+void ViewTracker::storeFrame(const FrameRead& read, const PlaneMap& map)
+{
+    m_absoluteFrame = boundingBox(read.bounds, map);
+    m_toWindow = map;
+    m_boundsOrigin = read.bounds.origin;
+    m_scrolled = CGPointMake(0, 0);
+    if (read.readAlong)
+        read.readAlong();
+}
+
+void ViewTracker::readMapForChildren()
+{
+    ++m_readsAwaited;
+    DispatchQueue::main()->async([weakSelf = weak_from_this()] {
+        auto self = weakSelf.lock();
+        auto view = self ? self->m_view.lock() : nullptr;
+        std::optional<FrameRead> read;
+        if (view)
+            read = readFrame(*view, nullptr);
+        QueueManager::perform(weakBind(weakSelf, [read](ViewTracker& tracker) {
+            --tracker.m_readsAwaited;
+            if (read && !tracker.m_toWindow) {
+                tracker.m_toWindow = read->map;
+                tracker.m_boundsOrigin = read->bounds.origin;
+                tracker.m_scrolled = CGPointMake(0, 0);
+            }
+            tracker.releaseParked();
+        }));
+    });
+}
+
+void ViewTracker::releaseParked()
+{
+    // Iterative: a parked child may have children parked on it, and so on down a chain.
+    std::vector<std::pair<std::shared_ptr<ViewTracker>, Parked>> pending;
+    auto takeParked = [&pending](ViewTracker& parent) {
+        for (auto& parked : std::exchange(parent.m_parked, {}))
+            if (auto child = parked.child.lock())
+                pending.emplace_back(parent.shared_from_this(), std::move(parked));
+    };
+    if (m_readsAwaited > 0 && !m_toWindow)
+        return;
+    takeParked(*this);
+    while (!pending.empty()) {
+        auto [parent, parked] = std::move(pending.back());
+        pending.pop_back();
+        auto child = parked.child.lock();
+        if (!child)
+            continue;
+        --child->m_readsAwaited;
+        child->m_isParked = false;
+        const auto map = parent->mapForChild(parked.read);
+        if (map && child->m_isVisible && child->m_parent.lock() == parent) {
+            child->storeFrame(parked.read, *map);
+            parked.completion(true);
+        }
+        if (child->m_readsAwaited == 0 || child->m_toWindow)
+            takeParked(*child);
+    }
 }
 
 std::function<void()> ViewTracker::readWithFrame()
@@ -221,7 +406,8 @@ void ViewTracker::refreshSubtree(Descendants descendants)
     updateViewability(ScrollState::idle());
     for (const auto& child : children()) {
         child->m_isVisible = descendants == Descendants::Show || child->m_isVisible;
-        if (child->m_isVisible)
+        const bool alreadyComing = child->m_isParked || child->m_readsBeforeParentMap > 0;
+        if (child->m_isVisible && !(descendants == Descendants::KeepHidden && alreadyComing))
             child->refreshFrame(descendants);
     }
 }
@@ -268,20 +454,34 @@ void ViewTracker::updateViewability(const ScrollState& state)
     m_lastPercentage = percentage;
 }
 
+template <class Visit>
+void ViewTracker::forEachInSubtree(Visit visit)
+{
+    std::vector<std::shared_ptr<ViewTracker>> pending { shared_from_this() };
+    while (!pending.empty()) {
+        auto tracker = std::move(pending.back());
+        pending.pop_back();
+        visit(*tracker);
+        for (auto entry = tracker->m_children.rbegin(); entry != tracker->m_children.rend(); ++entry)
+            if (auto child = entry->lock())
+                pending.push_back(std::move(child));
+    }
+}
+
 void ViewTracker::updateViewabilityRecursively(const ScrollState& state)
 {
-    updateViewability(state);
-    for (const auto& child : children())
-        child->updateViewabilityRecursively(state);
+    forEachInSubtree([&](ViewTracker& tracker) { tracker.updateViewability(state); });
 }
 
 void ViewTracker::offset(CGPoint delta, const ScrollState& state)
 {
-    m_absoluteFrame.origin.x += delta.x;
-    m_absoluteFrame.origin.y += delta.y;
-    updateViewability(state);
-    for (const auto& child : children())
-        child->offset(delta, state);
+    forEachInSubtree([&](ViewTracker& tracker) {
+        tracker.m_absoluteFrame.origin.x += delta.x;
+        tracker.m_absoluteFrame.origin.y += delta.y;
+        tracker.m_scrolled.x += delta.x;
+        tracker.m_scrolled.y += delta.y;
+        tracker.updateViewability(state);
+    });
 }
 
 void ViewTracker::resetViewability()
@@ -300,10 +500,26 @@ void ViewTracker::hideTree()
 
 void ViewTracker::hideRecursively()
 {
-    m_isVisible = false;
-    for (const auto& child : children())
-        child->hideRecursively();
-    resetViewability();
+    // Descendants are reset before their ancestors: a tracker is reset when
+    // it comes off the stack the second time, after all below it.
+    struct Step {
+        std::shared_ptr<ViewTracker> tracker;
+        bool childrenDone;
+    };
+    std::vector<Step> pending { { shared_from_this(), false } };
+    while (!pending.empty()) {
+        auto [tracker, childrenDone] = std::move(pending.back());
+        pending.pop_back();
+        if (childrenDone) {
+            tracker->resetViewability();
+            continue;
+        }
+        tracker->m_isVisible = false;
+        pending.push_back({ tracker, true });
+        for (auto entry = tracker->m_children.rbegin(); entry != tracker->m_children.rend(); ++entry)
+            if (auto child = entry->lock())
+                pending.push_back({ std::move(child), false });
+    }
 }
 
 void ViewTracker::showTree()

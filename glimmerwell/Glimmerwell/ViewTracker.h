@@ -5,9 +5,11 @@
 #include "glimmerwell/Glimmerwell/ViewabilityListener.h"
 #include "platform/foundation/KeyValueObserving.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/quartzcore/PlaneMap.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,24 @@ protected:
 private:
     // What refreshing the frame does with its descendants.
     enum class Descendants { KeepHidden, Show };
+    // A frame read on the main thread: the view's bounds and how they map
+    // into the parent tracker's view (when that view is an ancestor) or
+    // else straight into the window.
+    struct FrameRead {
+        CGRect bounds;
+        PlaneMap map;
+        bool intoParent;
+        // The parent's bounds origin as the map saw it: a scroll view's
+        // moves with its content offset.
+        CGPoint parentOrigin;
+        std::function<void()> readAlong;
+    };
+    // A child's read that waits for this tracker's map to the window.
+    struct Parked {
+        std::weak_ptr<ViewTracker> child;
+        FrameRead read;
+        std::function<void(bool refreshed)> completion;
+    };
 
     // The queue: remeasures this tracker, then refreshes each live child's
     // frame; hidden children are shown first when asked.
@@ -108,6 +128,23 @@ private:
     // Reads the view's window rectangle on the main thread; then, on the
     // queue, stores it and remeasures the subtree if the tracker is visible.
     void refreshFrame(Descendants descendants);
+    // Visits this tracker and its live descendants, parents first and
+    // siblings in the order they were added, without recursing on depth.
+    template <class Visit>
+    void forEachInSubtree(Visit visit);
+    // Main thread.
+    static FrameRead readFrame(const UIView& view, const UIView* parentView);
+    // The queue: what a read brings back.
+    void frameArrived(FrameRead read, const std::weak_ptr<ViewTracker>& parentAsked, bool beforeParentMap, std::function<void(bool refreshed)> completion);
+    // Reads only the map to the window, for children waiting on it.
+    void readMapForChildren();
+    // A child's map to the window, composed from this tracker's; none
+    // while this tracker has none.
+    std::optional<PlaneMap> mapForChild(const FrameRead& read) const;
+    // Stores the frames of the children parked on this tracker, and of
+    // theirs, now that its map is known (or drops them when it is not).
+    void releaseParked();
+    void storeFrame(const FrameRead& read, const PlaneMap& map);
     void attach();
     void findParentTracker(std::function<void(const std::shared_ptr<ViewTracker>&)> completion);
     void detachFromParent();
@@ -132,6 +169,22 @@ private:
     // In the order they were added, so that siblings are visited in a fixed order.
     std::vector<std::weak_ptr<ViewTracker>> m_children;
     bool m_isVisible = true;
+    // How the view's coordinates map into the window's as of the last frame
+    // stored, and how far scrolling has moved the frame since: children's
+    // frames are composed from these instead of each converting up to the window.
+    std::optional<PlaneMap> m_toWindow;
+    CGPoint m_boundsOrigin { 0, 0 };
+    CGPoint m_scrolled { 0, 0 };
+    // Reads requested and not yet stored or dropped.
+    int m_readsAwaited = 0;
+    // Its read is parked on the parent, to be stored, measured and passed
+    // down with the parent's map: a refresh of the parent's subtree need not
+    // read it again, which would start a second pass down a chain.
+    bool m_isParked = false;
+    // Reads in flight that were asked for before the parent had a map: they
+    // will be stored with it and passed down, as parked ones are.
+    int m_readsBeforeParentMap = 0;
+    std::vector<Parked> m_parked;
 };
 
 // The tracker of a view, if it has one. Main thread.

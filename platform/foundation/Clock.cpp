@@ -3,9 +3,11 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Fatal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 Duration durationFromSeconds(double seconds, Rounding rounding)
 {
@@ -40,6 +42,83 @@ TimePoint saturatingAdd(TimePoint time, Duration delta)
     if (__builtin_add_overflow(time.time_since_epoch().count(), delta.count(), &sum))
         return delta.count() > 0 ? kNever : TimePoint::min();
     return TimePoint(Duration(sum));
+}
+
+namespace {
+
+using Fixed = unsigned __int128;
+constexpr int kFractionBits = 64;
+constexpr Fixed kHalfNanosecond = Fixed(1) << (kFractionBits - 1);
+constexpr uint64_t kNanosecondsPerSecond = 1'000'000'000;
+
+// value × 2^shift, rounded to the nearest; nullopt past 2^127.
+std::optional<Fixed> shifted(Fixed value, int shift)
+{
+    if (shift >= 0) {
+        if (shift >= 127 || value > (Fixed(1) << (127 - shift)))
+            return std::nullopt;
+        return value << shift;
+    }
+    if (-shift >= 128)
+        return Fixed(0);
+    const Fixed half = Fixed(1) << (-shift - 1);
+    return (value >> -shift) + ((value & ((half << 1) - 1)) >= half ? 1 : 0);
+}
+
+} // namespace
+
+Period::Period(double seconds)
+{
+    if (std::isnan(seconds) || !(seconds > 0))
+        fatal("a repeating interval is not a positive number");
+    if (std::isinf(seconds)) {
+        m_endless = true;
+        return;
+    }
+    // seconds = mantissa × 2^(exponent - 53), the mantissa a whole number below 2^53.
+    int exponent = 0;
+    const double fraction = std::frexp(seconds, &exponent);
+    const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    const auto fixed = shifted(Fixed(mantissa) * kNanosecondsPerSecond, exponent - 53 + kFractionBits);
+    if (!fixed || (*fixed >> kFractionBits) >= static_cast<Fixed>(std::numeric_limits<int64_t>::max())) {
+        m_endless = true;
+        return;
+    }
+    m_fixed = std::max<Fixed>(*fixed, 1);
+    m_slack = std::min(shifted(kNanosecondsPerSecond, exponent - 54 + kFractionBits).value_or(kHalfNanosecond), kHalfNanosecond);
+}
+
+Duration Period::times(int64_t n) const
+{
+    if (m_endless)
+        return Duration::max();
+    if (n <= 0)
+        return Duration::zero();
+    // (whole + fraction / 2^64) × n, in two products that fit 128 bits.
+    const auto count = static_cast<Fixed>(n);
+    const Fixed whole = count * (m_fixed >> kFractionBits);
+    const Fixed fractions = count * static_cast<uint64_t>(m_fixed);
+    Fixed nanoseconds = whole + (fractions >> kFractionBits);
+    Fixed below = static_cast<uint64_t>(fractions);
+    const Fixed slack = std::min(count * m_slack, kHalfNanosecond);
+    if (below < slack) {
+        nanoseconds -= nanoseconds > 0 ? 1 : 0;
+        below += Fixed(1) << kFractionBits;
+    }
+    below -= slack;
+    nanoseconds += below > 0 ? 1 : 0;
+    if (nanoseconds >= static_cast<Fixed>(std::numeric_limits<int64_t>::max()))
+        return Duration::max();
+    return Duration(static_cast<int64_t>(nanoseconds));
+}
+
+int64_t Period::countIn(Duration elapsed) const
+{
+    if (m_endless || elapsed <= Duration::zero())
+        return 0;
+    const Fixed count = (static_cast<Fixed>(elapsed.count()) << kFractionBits) / m_fixed;
+    constexpr int64_t kMost = std::numeric_limits<int64_t>::max() - 1; // one more still counts
+    return count >= static_cast<Fixed>(kMost) ? kMost : static_cast<int64_t>(count);
 }
 
 bool isFiniteNonNegative(double seconds)

@@ -70,14 +70,39 @@ std::shared_ptr<Environment> Environment::install(std::shared_ptr<Environment> e
     return std::exchange(installedSlot(), std::move(environment));
 }
 
+size_t Environment::nextSlot()
+{
+    static std::atomic<size_t> next { 0 };
+    const size_t slot = next.fetch_add(1);
+    if (slot >= kMaximumSharedTypes)
+        fatal("too many types of shared object");
+    return slot;
+}
+
+std::shared_ptr<void> Environment::obtain(size_t slot, std::shared_ptr<void> (*make)())
+{
+    std::lock_guard lock(m_sharedMutex);
+    if (m_owners[slot])
+        return m_owners[slot];
+    auto made = make();
+    m_owners[slot] = made;
+    m_made.push_back(slot);
+    m_slots[slot].store(made.get(), std::memory_order_release);
+    return made;
+}
+
 void Environment::releaseSharedObjects()
 {
     // A destructor may ask for a shared object again; what it makes is released too.
     for (;;) {
-        std::vector<std::pair<std::type_index, std::shared_ptr<void>>> objects;
+        std::vector<std::shared_ptr<void>> objects;
         {
             std::lock_guard lock(m_sharedMutex);
-            objects.swap(m_shared);
+            for (size_t slot : m_made) {
+                m_slots[slot].store(nullptr, std::memory_order_release);
+                objects.push_back(std::move(m_owners[slot]));
+            }
+            m_made.clear();
         }
         if (objects.empty())
             return;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
-#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -46,17 +48,24 @@ public:
     NSNotificationCenter& notificationCenter() const { return *m_notificationCenter; }
 
     // The environment's one T, default-constructed on first use. Any thread.
+    // A look-up once it exists is one load from T's slot, without a lock.
     template <class T>
     T& shared()
     {
-        std::lock_guard lock(m_sharedMutex);
-        for (auto& [type, object] : m_shared)
-            if (type == std::type_index(typeid(T)))
-                return *static_cast<T*>(object.get());
-        auto made = std::make_shared<T>();
-        m_shared.emplace_back(std::type_index(typeid(T)), made);
-        return *made;
+        if (void* object = m_slots[slotOf<T>()].load(std::memory_order_acquire))
+            return *static_cast<T*>(object);
+        return *sharedObject<T>();
     }
+    // The same object, for a caller that keeps it: it outlives its release
+    // by releaseSharedObjects() while held.
+    template <class T>
+    std::shared_ptr<T> sharedObject()
+    {
+        return std::static_pointer_cast<T>(obtain(slotOf<T>(), [] { return std::static_pointer_cast<void>(std::make_shared<T>()); }));
+    }
+
+    // More types of shared object than this in one process is a programming error.
+    static constexpr size_t kMaximumSharedTypes = 256;
 
     // Releases the shared objects, newest first. Main thread.
     void releaseSharedObjects();
@@ -71,7 +80,20 @@ private:
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<NSNotificationCenter> m_notificationCenter;
     std::unique_ptr<RunLoop> m_runLoop;
+    // Every type of shared object has a slot of its own, numbered once per process.
+    static size_t nextSlot();
+    template <class T>
+    static size_t slotOf()
+    {
+        static const size_t slot = nextSlot();
+        return slot;
+    }
+    std::shared_ptr<void> obtain(size_t slot, std::shared_ptr<void> (*make)());
+
+    std::array<std::atomic<void*>, kMaximumSharedTypes> m_slots {};
     // Recursive: an object's constructor may ask for another shared object.
     std::recursive_mutex m_sharedMutex;
-    std::vector<std::pair<std::type_index, std::shared_ptr<void>>> m_shared;
+    std::array<std::shared_ptr<void>, kMaximumSharedTypes> m_owners;
+    // Slots in the order their objects were made, for releasing newest first.
+    std::vector<size_t> m_made;
 };

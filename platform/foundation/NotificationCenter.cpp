@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Environment.h"
 
+#include <iterator>
+
 NSNotificationCenter& NSNotificationCenter::defaultCenter()
 {
     return Environment::current().notificationCenter();
@@ -10,7 +12,9 @@ NSNotificationCenter& NSNotificationCenter::defaultCenter()
 void NSNotificationCenter::addObserver(const std::shared_ptr<void>& observer, const std::string& name, const void* object, Handler handler)
 {
     std::lock_guard lock(m_mutex);
-    m_entries.push_back(Entry { observer, observer.get(), name, object, std::make_shared<Handler>(std::move(handler)) });
+    const uint64_t number = m_nextEntry++;
+    m_entries.emplace(number, Entry { observer, observer.get(), name, object, std::make_shared<Handler>(std::move(handler)) });
+    m_byObserver.emplace(observer.get(), number);
 }
 
 std::shared_ptr<void> NSNotificationCenter::addObserverForName(const std::string& name, const void* object, Handler handler)
@@ -23,13 +27,38 @@ std::shared_ptr<void> NSNotificationCenter::addObserverForName(const std::string
 void NSNotificationCenter::removeObserver(const void* observer)
 {
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_entries, [&](const Entry& entry) { return entry.identity == observer; });
+    auto [first, last] = m_byObserver.equal_range(observer);
+    for (auto registration = first; registration != last; ++registration)
+        m_entries.erase(registration->second);
+    m_byObserver.erase(first, last);
 }
 
 void NSNotificationCenter::removeObserver(const void* observer, const std::string& name)
 {
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_entries, [&](const Entry& entry) { return entry.identity == observer && entry.name == name; });
+    auto [first, last] = m_byObserver.equal_range(observer);
+    while (first != last) {
+        auto entry = m_entries.find(first->second);
+        if (entry != m_entries.end() && entry->second.name != name) {
+            ++first;
+            continue;
+        }
+        if (entry != m_entries.end())
+            m_entries.erase(entry);
+        first = m_byObserver.erase(first);
+    }
+}
+
+void NSNotificationCenter::erase(Entries::iterator entry)
+{
+    auto [first, last] = m_byObserver.equal_range(entry->second.identity);
+    for (auto registration = first; registration != last; ++registration) {
+        if (registration->second == entry->first) {
+            m_byObserver.erase(registration);
+            break;
+        }
+    }
+    m_entries.erase(entry);
 }
 
 void NSNotificationCenter::post(const NSNotification& notification)
@@ -41,8 +70,13 @@ void NSNotificationCenter::post(const NSNotification& notification)
     std::vector<Delivery> deliveries;
     {
         std::lock_guard lock(m_mutex);
-        std::erase_if(m_entries, [](const Entry& entry) { return entry.observer.expired(); });
-        for (const auto& entry : m_entries) {
+        for (auto entry = m_entries.begin(); entry != m_entries.end();) {
+            auto next = std::next(entry);
+            if (entry->second.observer.expired())
+                erase(entry);
+            entry = next;
+        }
+        for (const auto& [number, entry] : m_entries) {
             if (entry.name != notification.name)
                 continue;
             if (entry.object && entry.object != notification.object)

@@ -2,10 +2,13 @@
 
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct NSNotification {
@@ -45,6 +48,13 @@ private:
         const void* object;
         std::shared_ptr<Handler> handler;
     };
+    using Entries = std::map<uint64_t, Entry>;
+    void erase(Entries::iterator entry);
+
     std::mutex m_mutex;
-    std::vector<Entry> m_entries;
+    // By registration number, so that posting follows the order of adding.
+    Entries m_entries;
+    // Registrations by observer, so that removing one is not a scan of all.
+    std::unordered_multimap<const void*, uint64_t> m_byObserver;
+    uint64_t m_nextEntry = 0;
 };

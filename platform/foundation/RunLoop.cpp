@@ -2,8 +2,10 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Environment.h"
+#include "platform/foundation/Fatal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -122,23 +124,29 @@ std::shared_ptr<NSTimer> NSTimer::scheduledTimer(double interval, Repeats repeat
     return timer;
 }
 
+namespace {
+
+// As on the platform, a non-positive interval is taken as 0.1 ms.
+double acceptedInterval(double seconds)
+{
+    if (std::isnan(seconds))
+        fatal("a time interval is not a number");
+    return seconds > 0 ? seconds : 0.0001;
+}
+
+} // namespace
+
 NSTimer::NSTimer(double interval, Repeats repeats, Block block)
-    // Up, so that a timer set for the time left until a deadline never fires before it.
-    : m_interval(durationFromSeconds(interval, Rounding::Up))
+    : m_timeInterval(acceptedInterval(interval))
+    , m_interval(m_timeInterval)
     , m_repeats(repeats)
     , m_block(std::move(block))
 {
-    // As on the platform, a non-positive interval is taken as 0.1 ms.
-    if (m_interval <= Duration::zero())
-        m_interval = std::chrono::microseconds(100);
 }
 
 TimePoint NSTimer::fireTime(int64_t count) const
 {
-    int64_t offset = 0;
-    if (__builtin_mul_overflow(m_interval.count(), count, &offset))
-        return kNever;
-    return saturatingAdd(m_start, Duration(offset));
+    return saturatingAdd(m_start, m_interval.times(count));
 }
 
 double NSTimer::fireDate() const
@@ -176,8 +184,8 @@ void NSTimer::fireScheduled()
     }
     // The next fire date after now, keeping the phase.
     const TimePoint now = Clock::current().now();
-    const int64_t elapsed = (now - m_start).count() / m_interval.count();
-    m_nextFire = std::max(m_nextFire + 1, elapsed + 1);
+    const int64_t elapsed = m_interval.countIn(now - m_start);
+    m_nextFire = std::max(m_nextFire, elapsed) + 1;
     arm();
 }
 

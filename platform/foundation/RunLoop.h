@@ -83,9 +83,9 @@ public:
     enum class Repeats { No, Yes };
     using Block = std::function<void(NSTimer&)>;
 
-    // `interval` in seconds, as the platform takes it, rounded up to the
-    // nanosecond; a non-positive one is taken as 0.1 ms, an infinite one
-    // never comes.
+    // `interval` in seconds, as the platform takes it; each fire date is
+    // rounded once (Period); a non-positive one is taken as 0.1 ms, an
+    // infinite one never comes.
     static std::shared_ptr<NSTimer> create(double interval, Repeats repeats, Block block);
     // Creates the timer and adds it to the main run loop.
     static std::shared_ptr<NSTimer> scheduledTimer(double interval, Repeats repeats, Block block);
@@ -93,7 +93,7 @@ public:
 
     void invalidate();
     bool isValid() const { return m_valid.load(); }
-    double timeInterval() const { return toSeconds(m_interval); }
+    double timeInterval() const { return m_timeInterval; }
     // Seconds of media time of the next fire.
     double fireDate() const;
     // Fires now without changing the schedule (a one-shot timer is invalidated).
@@ -105,7 +105,8 @@ private:
     void fireScheduled();
     TimePoint fireTime(int64_t count) const;
 
-    Duration m_interval;
+    double m_timeInterval;
+    Period m_interval;
     Repeats m_repeats;
     Block m_block;
     std::atomic<bool> m_valid { true };

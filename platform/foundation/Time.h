@@ -36,3 +36,25 @@ double toSeconds(TimePoint time);
 TimePoint saturatingAdd(TimePoint time, Duration delta);
 // Whether a number of seconds read from outside is one the host accepts.
 bool isFiniteNonNegative(double seconds);
+
+// A repeating interval, kept to 2^-64 ns so that its n-th multiple is rounded
+// once to the nanosecond: a sum of n rounded intervals drifts (a third of a
+// second rounded up fires only twice in a second). A multiple is rounded up,
+// so that a fire never comes before its time, except where the product lies
+// within the seconds' own precision of the nanosecond below, capped at half
+// a nanosecond: 3 × 0.1 is 0.3 s to the double, not a nanosecond more.
+class Period {
+public:
+    // `seconds` is positive and not NaN; one past the clock's range never ends.
+    explicit Period(double seconds);
+
+    // n periods; Duration::max() past the range.
+    Duration times(int64_t n) const;
+    // How many whole periods fit in `elapsed`, short of the int64 range.
+    int64_t countIn(Duration elapsed) const;
+
+private:
+    unsigned __int128 m_fixed = 0; // nanoseconds × 2^64
+    unsigned __int128 m_slack = 0; // half a unit in the last place of the seconds, likewise
+    bool m_endless = false;
+};

@@ -1,14 +1,18 @@
 #pragma once
 
-#include <mutex>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 enum class UIImpactFeedbackStyle { Light = 0, Medium = 1, Heavy = 2, Soft = 3, Rigid = 4 };
 
 // Plays an impact on the haptic engine. A device without one (the settings'
-// has_haptics) plays nothing. What was played is kept for tests.
+// has_haptics) plays nothing. The most recent impacts played are kept for tests.
 class UIImpactFeedbackGenerator {
 public:
+    // How many of the latest impacts the engine remembers.
+    static constexpr size_t kRecordedImpacts = 64;
+
     explicit UIImpactFeedbackGenerator(UIImpactFeedbackStyle style);
 
     UIImpactFeedbackStyle style() const { return m_style; }
@@ -22,10 +26,14 @@ public:
         bool prepared;
         bool operator==(const Impact&) const = default;
     };
-    // Every impact the device played, in order.
+    // The latest impacts the device played (at most kRecordedImpacts), oldest first.
     static std::vector<Impact> playedImpacts();
+
+    struct Engine;
 
 private:
     UIImpactFeedbackStyle m_style;
     bool m_prepared = false;
+    // Kept from the start: every tap plays on it.
+    std::shared_ptr<Engine> m_engine;
 };

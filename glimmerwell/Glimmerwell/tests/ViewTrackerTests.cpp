@@ -360,3 +360,94 @@ TEST_F(ViewTrackerTest, SiblingsAreVisitedInTheOrderTheyWereAdded)
     env.runUntilIdle();
     EXPECT_EQ(listener->log, (Log { "end 0 100", "end 1 100", "end 2 100", "end 4 100", "end 5 100", "end 6 100", "end 7 100", "end 3 100", "end root 100" }));
 }
+
+// Frames composed from the parent's match what converting each view's
+// bounds up to the window gives, through transforms, untracked views
+// between, a scroll view's content offset (moved by less than the throttle
+// too) and a subtree built before it joined the window.
+TEST_F(ViewTrackerTest, FramesFromTheParentsMatchTheConversionToTheWindow)
+{
+    auto scaled = UIView::create(CGRectMake(20, 30, 300, 400));
+    scaled->setTransform(CGAffineTransformMakeScale(0.5, 0.75));
+    root->view()->addSubview(scaled);
+    track(scaled, "scaled");
+    auto untracked = UIView::create(CGRectMake(7, 9, 200, 200));
+    scaled->addSubview(untracked);
+    auto inner = addTracked(untracked, CGRectMake(3, 5, 50, 60), "inner");
+    auto scrollView = UIScrollView::create(CGRectMake(0, 100, 390, 300));
+    scrollView->setContentSize(CGSizeMake(390, 3000));
+    root->view()->addSubview(scrollView);
+    track(scrollView, "scroll");
+    auto row = addTracked(scrollView, CGRectMake(0, 250, 390, 100), "row");
+    auto detached = UIView::create(CGRectMake(10, 500, 100, 100));
+    auto cell = UIView::create(CGRectMake(5, 5, 20, 20));
+    detached->addSubview(cell);
+    track(detached, "detached");
+    track(cell, "cell");
+    root->view()->addSubview(detached);
+    env.runUntilIdle();
+
+    const auto expectMatches = [&](const std::shared_ptr<UIView>& view) {
+        const CGRect converted = view->convertRect(view->bounds(), window);
+        const CGRect tracked = onQueue([&] { return viewTracker(*view)->absoluteFrame(); });
+        EXPECT_NEAR(tracked.origin.x, converted.origin.x, 1e-9) << view->layer().get();
+        EXPECT_NEAR(tracked.origin.y, converted.origin.y, 1e-9) << view->layer().get();
+        EXPECT_NEAR(tracked.size.width, converted.size.width, 1e-9) << view->layer().get();
+        EXPECT_NEAR(tracked.size.height, converted.size.height, 1e-9) << view->layer().get();
+    };
+    for (const auto& view : std::vector<std::shared_ptr<UIView>> { scaled, inner, scrollView, row, detached, cell })
+        expectMatches(view);
+
+    scrollView->setContentOffset(CGPointMake(0, 120));
+    scrollView->setContentOffset(CGPointMake(0, 120.4)); // under the throttle: not propagated
+    env.runUntilIdle();
+    row->setFrame(CGRectMake(0, 260, 390, 100)); // read again, against the scrolled scroll view
+    env.runUntilIdle();
+    expectMatches(row);
+    EXPECT_FLOAT_EQ(percentageOf(row), 100);
+}
+
+// A chain of views, each two points below its parent, tracked as it is
+// built and then dropped: every level is measured as converting it on its
+// own would (the screen's bottom clips it), and nothing in the tracker's
+// work recurses on the depth.
+TEST_F(ViewTrackerTest, ADeepChainIsTrackedMeasuredAndDropped)
+{
+    constexpr int kDepth = 5'000; // the platform's window moves and teardown still recurse deeper down
+    constexpr double kStep = 2;
+    constexpr double kScreenHeight = 844;
+    std::vector<std::weak_ptr<ViewTracker>> trackers;
+    auto top = UIView::create(CGRectMake(0, kStep, 390, kScreenHeight));
+    auto bottom = top;
+    for (int level = 1; level <= kDepth; ++level) {
+        if (level > 1) {
+            auto view = UIView::create(CGRectMake(0, kStep, 390, kScreenHeight));
+            bottom->addSubview(view);
+            bottom = view;
+        }
+        trackView(bottom, listener, {});
+        trackers.push_back(viewTracker(*bottom));
+    }
+    root->view()->addSubview(top);
+    env.runUntilIdle();
+
+    constexpr int kLastSeen = 421; // the last level above the screen's bottom
+    for (int level : { 1, 2, 300, kLastSeen, kLastSeen + 1, kDepth }) {
+        SCOPED_TRACE(level);
+        auto tracker = trackers[static_cast<size_t>(level - 1)].lock();
+        const double y = level * kStep;
+        const float expected = y < kScreenHeight ? static_cast<float>((kScreenHeight - y) / kScreenHeight) * 100.0f : 0.0f;
+        EXPECT_FLOAT_EQ(onQueue([&] { return tracker->lastPercentage(); }), expected);
+        EXPECT_EQ(onQueue([&] { return tracker->absoluteFrame(); }), CGRectMake(0, y, 390, kScreenHeight));
+    }
+    EXPECT_EQ(std::ranges::count_if(listener->log, [](const std::string& entry) { return entry.starts_with("start"); }), kLastSeen);
+    EXPECT_EQ(std::ranges::count_if(listener->log, [](const std::string& entry) { return entry.starts_with("end"); }), 0);
+
+    top->removeFromSuperview();
+    top.reset();
+    bottom.reset();
+    env.runUntilIdle();
+    EXPECT_TRUE(std::ranges::all_of(trackers, [](const auto& tracker) { return tracker.expired(); }));
+    auto rootTracker = viewTracker(*root->view());
+    EXPECT_TRUE(onQueue([&] { return rootTracker->children().empty(); }));
+}

@@ -48,4 +48,18 @@ TEST(Environment, SharedObjectsAreOnePerEnvironmentAndReleasedNewestFirst)
     EXPECT_EQ(s_released, (std::vector<std::string> { "object 2", "object 1" }));
 }
 
+TEST(Environment, AKeptSharedObjectOutlivesItsReleaseAndTheNextIsNew)
+{
+    s_released.clear();
+    TestEnvironment env;
+    auto kept = Environment::current().sharedObject<Recorded<3>>();
+    EXPECT_EQ(&Environment::current().shared<Recorded<3>>(), kept.get());
+    kept->uses = 7;
+    Environment::current().releaseSharedObjects();
+    EXPECT_TRUE(s_released.empty()) << "still held";
+    EXPECT_EQ(Environment::current().shared<Recorded<3>>().uses, 0) << "a fresh one after the release";
+    kept.reset();
+    EXPECT_EQ(s_released, std::vector<std::string> { "object 3" });
+}
+
 } // namespace

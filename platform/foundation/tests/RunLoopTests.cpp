@@ -1,3 +1,4 @@
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
 
@@ -50,10 +51,13 @@ TEST(NSTimer, RepeatingFireDatesAreExactMultiplesOfTheInterval)
         { 0.1, { 0.3 }, 3 },
         { 0.1, { 0.1, 0.1, 0.1 }, 3 },
         { 0.1, { 100.0 }, 1000 },
-        // A third of a second is 333333334 ns, rounded up: the third fire comes 2 ns after the second.
-        { 1.0 / 3, { 1.0 }, 2 },
-        { 1.0 / 3, { 1.000000002 }, 3 },
+        // Each fire date is n thirds rounded once, not a sum of n rounded thirds.
+        { 1.0 / 3, { 1.0 }, 3 },
+        { 1.0 / 3, { 10.0 }, 30 },
+        { 1.0 / 3, { 0.999999999 }, 2 },
+        { 1.0 / 3, { 0.25, 0.25, 0.25, 0.25, 9.0 }, 30 },
         { 0.7, { 0.35, 0.35, 0.35, 0.35 }, 2 },
+        { 1e-3 / 7, { 1.0 }, 7000 },
     };
     for (const auto& c : cases) {
         TestEnvironment env;
@@ -63,6 +67,29 @@ TEST(NSTimer, RepeatingFireDatesAreExactMultiplesOfTheInterval)
             env.advance(step);
         EXPECT_EQ(count, c.expected) << "interval " << c.interval;
         timer->invalidate();
+    }
+}
+
+// Each fire is within a rounding of start + n × interval, however far n goes,
+// and never before it by more than half a nanosecond.
+TEST(NSTimer, RepeatingFiresStayWithinARoundingOfTheirExactTime)
+{
+    for (double interval : { 1.0 / 3, 0.1, 2.0 / 3, 1.0 / 60, 1e-3 / 7, 0.123456789123 }) {
+        SCOPED_TRACE(interval);
+        TestEnvironment env;
+        env.advance(Duration(987'654'321));
+        const TimePoint start = Clock::current().now();
+        std::vector<TimePoint> fired;
+        auto timer = NSTimer::scheduledTimer(interval, NSTimer::Repeats::Yes, [&](NSTimer&) { fired.push_back(Clock::current().now()); });
+        env.advance(interval * 2000.5);
+        timer->invalidate();
+        ASSERT_EQ(fired.size(), 2000u);
+        for (size_t i = 0; i < fired.size(); ++i) {
+            const long double exact = static_cast<long double>(i + 1) * interval * 1e9L;
+            const auto offset = static_cast<long double>((fired[i] - start).count());
+            EXPECT_GE(offset, exact - 0.5L) << "fire " << i + 1;
+            EXPECT_LT(offset, exact + 1.0L) << "fire " << i + 1;
+        }
     }
 }
 
