@@ -5,7 +5,6 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/SystemRandomNumberGenerator.h"
 #include "platform/foundation/WeakBind.h"
-#include "platform/quartzcore/CADisplayLink.h"
 #include "platform/services/CMMotionManager.h"
 #include "platform/spritekit/SKAction.h"
 #include "platform/spritekit/SKPhysicsBody.h"
@@ -66,11 +65,7 @@ ReactionEmitterScene::ReactionEmitterScene(CGSize size)
 {
 }
 
-ReactionEmitterScene::~ReactionEmitterScene()
-{
-    if (m_sweep)
-        m_sweep->invalidate();
-}
+ReactionEmitterScene::~ReactionEmitterScene() = default;
 
 std::shared_ptr<ReactionEmitterScene> ReactionEmitterScene::self()
 {
@@ -86,9 +81,35 @@ void ReactionEmitterScene::didMoveToView(SKView&)
     const CGRect bounds = frame();
     addBar(CGRectGetMaxY(bounds) + kBarDistance, reactionsCategory);
     addBar(-kBarDistance, std::nullopt);
-    if (m_sweep)
-        m_sweep->invalidate();
-    m_sweep = ReactionSweep::start(self(), reactionsCategory, -kBarDistance, CGRectGetMaxY(bounds) + kBarDistance);
+}
+
+void ReactionEmitterScene::didSimulatePhysics()
+{
+    ReactionSweep::sweep(*this, reactionsCategory, -kBarDistance, CGRectGetMaxY(frame()) + kBarDistance);
+}
+
+size_t ReactionEmitterScene::firstReactionIndex() const
+{
+    const auto& all = children();
+    const auto first = std::find_if(all.begin(), all.end(), [](const std::shared_ptr<SKNode>& child) {
+        return child->physicsBody() && child->physicsBody()->categoryBitMask() == reactionsCategory;
+    });
+    return static_cast<size_t>(first - all.begin());
+}
+
+size_t ReactionEmitterScene::reactionCount() const
+{
+    return children().size() - firstReactionIndex();
+}
+
+void ReactionEmitterScene::makeRoomForOneMore()
+{
+    // Reactions are added after the bars and nothing else, oldest first.
+    const size_t first = firstReactionIndex();
+    while (children().size() - first >= kMaximumReactions) {
+        auto oldest = children()[first];
+        oldest->removeFromParent();
+    }
 }
 
 void ReactionEmitterScene::addBar(double y, std::optional<uint32_t> collisionBitMask)
@@ -161,6 +182,7 @@ void ReactionEmitterScene::emitText(const std::string& text, int fontSize, UICol
     assertMainThread("ReactionEmitterScene::emitText");
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
+    makeRoomForOneMore();
     auto label = AttributedLabelNode::create(size());
     if (fadeAwayDuration != 0)
         label->runAction(SKAction::fadeAlphaTo(0, fadeAwayDuration));
@@ -195,6 +217,7 @@ void ReactionEmitterScene::emitImage(std::shared_ptr<UIImage> image, float x, fl
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     startGyroIfNeeded();
+    makeRoomForOneMore();
     size = usableSize(size);
     auto sprite = SKSpriteNode::spriteNodeWithTexture(SKTexture::textureWithImage(std::move(image)));
     const float top = static_cast<float>(CGRectGetMaxY(frame()));
