@@ -32,6 +32,17 @@ void AttributedLabelNode::setAttributedString(std::shared_ptr<NSAttributedString
     draw();
 }
 
+std::shared_ptr<AttributedLabelNode> AttributedLabelNode::copy() const
+{
+    auto copy = create(m_layoutSize);
+    copy->m_attributedString = m_attributedString;
+    copy->setTexture(texture());
+    copy->setColor(color());
+    copy->setSize(unscaledSize());
+    copy->setAnchorPoint(anchorPoint());
+    return copy;
+}
+
 AttributedLabelNode::InkedPixels AttributedLabelNode::inkedPixels(CGRect textRect, double scale) const
 {
     const CGRect ink = m_attributedString->inkRectWithRect(textRect, NSStringDrawingOptions::UsesLineFragmentOrigin);

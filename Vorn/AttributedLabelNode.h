@@ -22,6 +22,9 @@ public:
     void setAttributedString(std::shared_ptr<NSAttributedString> attributedString);
     // The size the text is laid out in.
     CGSize layoutSize() const { return m_layoutSize; }
+    // A label that shows the same string with this one's texture, drawn
+    // once for both; no position, body or actions.
+    std::shared_ptr<AttributedLabelNode> copy() const;
 
     // No string, or one that inks nothing, leaves no texture; a size no
     // bitmap can be made for leaves the texture as it was. Main thread.

@@ -10,10 +10,13 @@
 #include "platform/spritekit/SKPhysicsBody.h"
 #include "platform/spritekit/SKSpriteNode.h"
 #include "platform/spritekit/SKTexture.h"
+#include "platform/graphics/CGImage.h"
+#include "platform/uikit/UIImage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <sstream>
 
 namespace {
 
@@ -45,6 +48,13 @@ float uniformClosed(float low, float high)
     return SystemRandomNumberGenerator::shared().uniformFloat(low, high, SystemRandomNumberGenerator::Bounds::Closed);
 }
 
+size_t pictureBytes(const SKSpriteNode& sprite)
+{
+    const auto& texture = sprite.texture();
+    const auto& bitmap = texture ? texture->image()->CGImage() : nullptr;
+    return bitmap ? bitmap->width() * bitmap->height() * 4 : 0;
+}
+
 float usableSize(float size)
 {
     if (!std::isfinite(size) || size < 0 || size >= kLargestSize)
@@ -63,6 +73,8 @@ ReactionEmitterScene::ReactionEmitterScene(CGSize size)
     : SKScene(size)
     , m_textFont(makeTextFont())
 {
+    m_drawnLabels.setCountLimit(kLabelCacheCountLimit);
+    m_drawnLabels.setTotalCostLimit(kLabelCacheCostLimit);
 }
 
 ReactionEmitterScene::~ReactionEmitterScene() = default;
@@ -183,19 +195,9 @@ void ReactionEmitterScene::emitText(const std::string& text, int fontSize, UICol
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     makeRoomForOneMore();
-    auto label = AttributedLabelNode::create(size());
+    auto label = labelForText(text, fontSize, color);
     if (fadeAwayDuration != 0)
         label->runAction(SKAction::fadeAlphaTo(0, fadeAwayDuration));
-
-    NSShadow shadow;
-    shadow.shadowBlurRadius = 8;
-    shadow.shadowColor = UIColor::colorWithWhite(0, 0.4);
-    shadow.shadowOffset = CGSizeMake(2, 0);
-    NSStringAttributes attributes;
-    attributes.foregroundColor = color;
-    attributes.font = m_textFont ? m_textFont->fontWithSize(fontSize) : nullptr;
-    attributes.shadow = shadow;
-    label->setAttributedString(NSAttributedString::create(text, std::move(attributes)));
 
     const float top = static_cast<float>(CGRectGetMaxY(frame()));
     label->setPosition(CGPointMake(x, top - y));
@@ -209,6 +211,30 @@ void ReactionEmitterScene::emitText(const std::string& text, int fontSize, UICol
     const double dx = uniform(-60, 80) * uniform(0, 1.2);
     const double dy = -(uniform(50, 100) * uniform(0, 1.2));
     body->applyImpulse(CGVector { dx, dy });
+}
+
+std::shared_ptr<AttributedLabelNode> ReactionEmitterScene::labelForText(const std::string& text, int fontSize, UIColor color)
+{
+    const RGBAColor rgba = color.CGColor();
+    std::ostringstream key;
+    key << fontSize << ' ' << rgba.red << ' ' << rgba.green << ' ' << rgba.blue << ' ' << rgba.alpha << ' ' << text;
+    const bool cacheable = text.size() <= kLabelCacheTextLimit;
+    if (auto drawn = cacheable ? m_drawnLabels.objectForKey(key.str()) : nullptr)
+        return drawn->copy();
+
+    auto label = AttributedLabelNode::create(size());
+    NSShadow shadow;
+    shadow.shadowBlurRadius = 8;
+    shadow.shadowColor = UIColor::colorWithWhite(0, 0.4);
+    shadow.shadowOffset = CGSizeMake(2, 0);
+    NSStringAttributes attributes;
+    attributes.foregroundColor = color;
+    attributes.font = m_textFont ? m_textFont->fontWithSize(fontSize) : nullptr;
+    attributes.shadow = shadow;
+    label->setAttributedString(NSAttributedString::create(text, std::move(attributes)));
+    if (cacheable)
+        m_drawnLabels.setObject(key.str(), label->copy(), pictureBytes(*label));
+    return label;
 }
 
 void ReactionEmitterScene::emitImage(std::shared_ptr<UIImage> image, float x, float y, float size, float)

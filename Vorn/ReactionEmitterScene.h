@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/NSCache.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/spritekit/SKScene.h"
 #include "platform/uikit/UIColor.h"
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class AttributedLabelNode;
 class CMMotionManager;
 
 // The emitter's physics scene: text reactions drop from where they are
@@ -25,6 +27,12 @@ public:
     // Each reaction is a body and a picture; a bundle may throw any number
     // of them in one turn.
     static constexpr size_t kMaximumReactions = 500;
+    // Text reactions thrown again with the same text, size and colour share
+    // the picture of the last one drawn: up to this many pictures, bytes of
+    // pictures, and bytes of text per picture.
+    static constexpr size_t kLabelCacheCountLimit = 32;
+    static constexpr size_t kLabelCacheCostLimit = size_t(16) << 20;
+    static constexpr size_t kLabelCacheTextLimit = 256;
 
     static std::shared_ptr<ReactionEmitterScene> sceneWithSize(CGSize size);
     ~ReactionEmitterScene() override;
@@ -61,6 +69,8 @@ private:
     std::shared_ptr<ReactionEmitterScene> self();
     void addBar(double y, std::optional<uint32_t> collisionBitMask);
     void applyGyroData(double rotationRateY);
+    // A label showing the text, drawn now or copied from one drawn before.
+    std::shared_ptr<AttributedLabelNode> labelForText(const std::string& text, int fontSize, UIColor color);
     // Removes the oldest reactions until one more fits.
     void makeRoomForOneMore();
     // Where the reactions begin among the children: after the bars.
@@ -70,4 +80,5 @@ private:
     std::shared_ptr<CMMotionManager> m_motionManager;
     CGVector m_currentGravity { 0, -2 };
     const std::shared_ptr<UIFont> m_textFont;
+    NSCache<std::string, AttributedLabelNode> m_drawnLabels;
 };

@@ -466,3 +466,24 @@ TEST_F(ReactionEmitterViewTest, AnEmitterOutOfItsWindowDoesNoPerFrameWork)
     EXPECT_EQ(reactions().size(), 1u) << "back in its window, it sweeps at the next frame";
     EXPECT_LT(flake->position().y, frozen.y) << "and falls again";
 }
+
+TEST_F(ReactionEmitterViewTest, TextsThrownAgainShareTheirPicture)
+{
+    auto first = emitText("'+1', 10, 10, 20, 0xffff0000, 0");
+    auto again = emitText("'+1', 200, 300, 20, 0xffff0000, 1");
+    auto green = emitText("'+1', 10, 10, 20, 0xff00ff00, 0");
+    auto larger = emitText("'+1', 10, 10, 21, 0xffff0000, 0");
+    ASSERT_TRUE(first && again && green && larger);
+    EXPECT_EQ(again->texture(), first->texture()) << "drawn once";
+    EXPECT_EQ(again->anchorPoint(), first->anchorPoint());
+    EXPECT_EQ(again->unscaledSize(), first->unscaledSize());
+    EXPECT_EQ(again->position(), CGPointMake(200, 544)) << "each where it was thrown";
+    EXPECT_TRUE(again->hasActions() && !first->hasActions()) << "each with its own fade";
+    EXPECT_NE(green->texture(), first->texture());
+    EXPECT_NE(larger->texture(), first->texture());
+
+    const std::string longText(ReactionEmitterScene::kLabelCacheTextLimit + 1, 'x');
+    auto one = emitText("'" + longText + "', 10, 10, 20, 0xffff0000, 0");
+    auto two = emitText("'" + longText + "', 10, 10, 20, 0xffff0000, 0");
+    EXPECT_NE(one->texture(), two->texture()) << "a long text is drawn each time: its key would be as long";
+}
