@@ -5,16 +5,17 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/SystemRandomNumberGenerator.h"
 #include "platform/foundation/WeakBind.h"
+#include "platform/graphics/CGImage.h"
 #include "platform/services/CMMotionManager.h"
 #include "platform/spritekit/SKAction.h"
 #include "platform/spritekit/SKPhysicsBody.h"
 #include "platform/spritekit/SKSpriteNode.h"
 #include "platform/spritekit/SKTexture.h"
-#include "platform/graphics/CGImage.h"
 #include "platform/uikit/UIImage.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <numbers>
 #include <sstream>
 
@@ -217,7 +218,7 @@ std::shared_ptr<AttributedLabelNode> ReactionEmitterScene::labelForText(const st
 {
     const RGBAColor rgba = color.CGColor();
     std::ostringstream key;
-    key << fontSize << ' ' << rgba.red << ' ' << rgba.green << ' ' << rgba.blue << ' ' << rgba.alpha << ' ' << text;
+    key << std::setprecision(17) << fontSize << ' ' << rgba.red << ' ' << rgba.green << ' ' << rgba.blue << ' ' << rgba.alpha << ' ' << text;
     const bool cacheable = text.size() <= kLabelCacheTextLimit;
     if (auto drawn = cacheable ? m_drawnLabels.objectForKey(key.str()) : nullptr)
         return drawn->copy();
