@@ -5,16 +5,19 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/SystemRandomNumberGenerator.h"
 #include "platform/foundation/WeakBind.h"
-#include "platform/quartzcore/CADisplayLink.h"
+#include "platform/graphics/CGImage.h"
 #include "platform/services/CMMotionManager.h"
 #include "platform/spritekit/SKAction.h"
 #include "platform/spritekit/SKPhysicsBody.h"
 #include "platform/spritekit/SKSpriteNode.h"
 #include "platform/spritekit/SKTexture.h"
+#include "platform/uikit/UIImage.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <numbers>
+#include <sstream>
 
 namespace {
 
@@ -46,6 +49,13 @@ float uniformClosed(float low, float high)
     return SystemRandomNumberGenerator::shared().uniformFloat(low, high, SystemRandomNumberGenerator::Bounds::Closed);
 }
 
+size_t pictureBytes(const SKSpriteNode& sprite)
+{
+    const auto& texture = sprite.texture();
+    const auto& bitmap = texture ? texture->image()->CGImage() : nullptr;
+    return bitmap ? bitmap->width() * bitmap->height() * 4 : 0;
+}
+
 float usableSize(float size)
 {
     if (!std::isfinite(size) || size < 0 || size >= kLargestSize)
@@ -64,13 +74,11 @@ ReactionEmitterScene::ReactionEmitterScene(CGSize size)
     : SKScene(size)
     , m_textFont(makeTextFont())
 {
+    m_drawnLabels.setCountLimit(kLabelCacheCountLimit);
+    m_drawnLabels.setTotalCostLimit(kLabelCacheCostLimit);
 }
 
-ReactionEmitterScene::~ReactionEmitterScene()
-{
-    if (m_sweep)
-        m_sweep->invalidate();
-}
+ReactionEmitterScene::~ReactionEmitterScene() = default;
 
 std::shared_ptr<ReactionEmitterScene> ReactionEmitterScene::self()
 {
@@ -86,9 +94,35 @@ void ReactionEmitterScene::didMoveToView(SKView&)
     const CGRect bounds = frame();
     addBar(CGRectGetMaxY(bounds) + kBarDistance, reactionsCategory);
     addBar(-kBarDistance, std::nullopt);
-    if (m_sweep)
-        m_sweep->invalidate();
-    m_sweep = ReactionSweep::start(self(), reactionsCategory, -kBarDistance, CGRectGetMaxY(bounds) + kBarDistance);
+}
+
+void ReactionEmitterScene::didSimulatePhysics()
+{
+    ReactionSweep::sweep(*this, reactionsCategory, -kBarDistance, CGRectGetMaxY(frame()) + kBarDistance);
+}
+
+size_t ReactionEmitterScene::firstReactionIndex() const
+{
+    const auto& all = children();
+    const auto first = std::find_if(all.begin(), all.end(), [](const std::shared_ptr<SKNode>& child) {
+        return child->physicsBody() && child->physicsBody()->categoryBitMask() == reactionsCategory;
+    });
+    return static_cast<size_t>(first - all.begin());
+}
+
+size_t ReactionEmitterScene::reactionCount() const
+{
+    return children().size() - firstReactionIndex();
+}
+
+void ReactionEmitterScene::makeRoomForOneMore()
+{
+    // Reactions are added after the bars and nothing else, oldest first.
+    const size_t first = firstReactionIndex();
+    while (children().size() - first >= kMaximumReactions) {
+        auto oldest = children()[first];
+        oldest->removeFromParent();
+    }
 }
 
 void ReactionEmitterScene::addBar(double y, std::optional<uint32_t> collisionBitMask)
@@ -161,19 +195,10 @@ void ReactionEmitterScene::emitText(const std::string& text, int fontSize, UICol
     assertMainThread("ReactionEmitterScene::emitText");
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
-    auto label = AttributedLabelNode::create(size());
+    makeRoomForOneMore();
+    auto label = labelForText(text, fontSize, color);
     if (fadeAwayDuration != 0)
         label->runAction(SKAction::fadeAlphaTo(0, fadeAwayDuration));
-
-    NSShadow shadow;
-    shadow.shadowBlurRadius = 8;
-    shadow.shadowColor = UIColor::colorWithWhite(0, 0.4);
-    shadow.shadowOffset = CGSizeMake(2, 0);
-    NSStringAttributes attributes;
-    attributes.foregroundColor = color;
-    attributes.font = m_textFont ? m_textFont->fontWithSize(fontSize) : nullptr;
-    attributes.shadow = shadow;
-    label->setAttributedString(NSAttributedString::create(text, std::move(attributes)));
 
     const float top = static_cast<float>(CGRectGetMaxY(frame()));
     label->setPosition(CGPointMake(x, top - y));
@@ -189,12 +214,37 @@ void ReactionEmitterScene::emitText(const std::string& text, int fontSize, UICol
     body->applyImpulse(CGVector { dx, dy });
 }
 
+std::shared_ptr<AttributedLabelNode> ReactionEmitterScene::labelForText(const std::string& text, int fontSize, UIColor color)
+{
+    const RGBAColor rgba = color.CGColor();
+    std::ostringstream key;
+    key << std::setprecision(17) << fontSize << ' ' << rgba.red << ' ' << rgba.green << ' ' << rgba.blue << ' ' << rgba.alpha << ' ' << text;
+    const bool cacheable = text.size() <= kLabelCacheTextLimit;
+    if (auto drawn = cacheable ? m_drawnLabels.objectForKey(key.str()) : nullptr)
+        return drawn->copy();
+
+    auto label = AttributedLabelNode::create(size());
+    NSShadow shadow;
+    shadow.shadowBlurRadius = 8;
+    shadow.shadowColor = UIColor::colorWithWhite(0, 0.4);
+    shadow.shadowOffset = CGSizeMake(2, 0);
+    NSStringAttributes attributes;
+    attributes.foregroundColor = color;
+    attributes.font = m_textFont ? m_textFont->fontWithSize(fontSize) : nullptr;
+    attributes.shadow = shadow;
+    label->setAttributedString(NSAttributedString::create(text, std::move(attributes)));
+    if (cacheable)
+        m_drawnLabels.setObject(key.str(), label->copy(), pictureBytes(*label));
+    return label;
+}
+
 void ReactionEmitterScene::emitImage(std::shared_ptr<UIImage> image, float x, float y, float size, float)
 {
     assertMainThread("ReactionEmitterScene::emitImage");
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     startGyroIfNeeded();
+    makeRoomForOneMore();
     size = usableSize(size);
     auto sprite = SKSpriteNode::spriteNodeWithTexture(SKTexture::textureWithImage(std::move(image)));
     const float top = static_cast<float>(CGRectGetMaxY(frame()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/NSCache.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/spritekit/SKScene.h"
 #include "platform/uikit/UIColor.h"
@@ -9,18 +10,29 @@
 #include <memory>
 #include <string>
 
-class CADisplayLink;
+class AttributedLabelNode;
 class CMMotionManager;
 
 // The emitter's physics scene: text reactions drop from where they are
 // thrown, image reactions drift down spinning, and each is removed when it
 // touches one of the two bars beyond the top and bottom edges, or when it
-// has passed a bar's level beside it. From the first image reaction on, the
-// sideways part of gravity follows the gyroscope. Main thread only.
+// has passed a bar's level beside it (checked after each frame). At most
+// kMaximumReactions are in flight: a new one makes the oldest leave, as if it
+// had fallen past a bar. From the first image reaction on, the sideways part
+// of gravity follows the gyroscope. Main thread only.
 class ReactionEmitterScene : public SKScene, public SKPhysicsContactDelegate {
 public:
     static constexpr uint32_t floorCategory = 2;
     static constexpr uint32_t reactionsCategory = 4;
+    // Each reaction is a body and a picture; a bundle may throw any number
+    // of them in one turn.
+    static constexpr size_t kMaximumReactions = 500;
+    // Text reactions thrown again with the same text, size and colour share
+    // the picture of the last one drawn: up to this many pictures, bytes of
+    // pictures, and bytes of text per picture.
+    static constexpr size_t kLabelCacheCountLimit = 32;
+    static constexpr size_t kLabelCacheCostLimit = size_t(16) << 20;
+    static constexpr size_t kLabelCacheTextLimit = 256;
 
     static std::shared_ptr<ReactionEmitterScene> sceneWithSize(CGSize size);
     ~ReactionEmitterScene() override;
@@ -42,6 +54,9 @@ public:
     void didMoveToView(SKView& view) override;
     void willMoveFromView(SKView& view) override;
     void didBeginContact(SKPhysicsContact& contact) override;
+    void didSimulatePhysics() override;
+
+    size_t reactionCount() const;
 
     // Where the bars lie: beyond the edges, centred on x = -200.
     static constexpr double kBarDistance = 100;
@@ -54,10 +69,16 @@ private:
     std::shared_ptr<ReactionEmitterScene> self();
     void addBar(double y, std::optional<uint32_t> collisionBitMask);
     void applyGyroData(double rotationRateY);
+    // A label showing the text, drawn now or copied from one drawn before.
+    std::shared_ptr<AttributedLabelNode> labelForText(const std::string& text, int fontSize, UIColor color);
+    // Removes the oldest reactions until one more fits.
+    void makeRoomForOneMore();
+    // Where the reactions begin among the children: after the bars.
+    size_t firstReactionIndex() const;
 
     bool m_gyroInitialized = false;
     std::shared_ptr<CMMotionManager> m_motionManager;
     CGVector m_currentGravity { 0, -2 };
     const std::shared_ptr<UIFont> m_textFont;
-    std::shared_ptr<CADisplayLink> m_sweep;
+    NSCache<std::string, AttributedLabelNode> m_drawnLabels;
 };

@@ -8,6 +8,7 @@
 #include "framework/ModuleRegistry.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/WeakBind.h"
+#include "platform/graphics/CGImage.h"
 
 #include <climits>
 #include <cmath>
@@ -25,11 +26,18 @@ int integerValue(double number)
     return static_cast<int>(std::clamp(std::trunc(number), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
+size_t decodedBytes(const UIImage& image)
+{
+    const auto& bitmap = image.CGImage();
+    return bitmap ? bitmap->width() * bitmap->height() * 4 : 0;
+}
+
 } // namespace
 
 ReactionEmitterViewManager::ReactionEmitterViewManager()
 {
     m_imageCache.setCountLimit(kImageCacheCountLimit);
+    m_imageCache.setTotalCostLimit(kImageCacheCostLimit);
     exportMethod("emitReactionFrom:imageUrl:x:y:count:", &ReactionEmitterViewManager::emitReactionFrom);
     exportMethod("emitTextReactionFrom:text:x:y:fontSize:color:fadeAwayDuration:", &ReactionEmitterViewManager::emitTextReactionFrom);
     exportMethod("emitSnowflakeFrom:imageSource:x:y:size:duration:", &ReactionEmitterViewManager::emitSnowflakeFrom);
@@ -61,6 +69,18 @@ std::shared_ptr<ReactionEmitterScene> ReactionEmitterViewManager::sceneForNode(d
     return std::dynamic_pointer_cast<ReactionEmitterScene>(view->scene());
 }
 
+std::shared_ptr<UIImage> ReactionEmitterViewManager::imageForSource(const Value& imageSource)
+{
+    const std::string key = imageCacheKey(imageSource);
+    const bool cacheable = key.size() <= kImageCacheKeyLengthLimit;
+    if (auto cached = cacheable ? m_imageCache.objectForKey(key) : nullptr)
+        return cached;
+    auto image = ImageConverter::image(imageSource);
+    if (image && cacheable)
+        m_imageCache.setObject(key, image, decodedBytes(*image));
+    return image;
+}
+
 void ReactionEmitterViewManager::emitReactionFrom(double node, std::string, double, double, double)
 {
     DispatchQueue::main()->async(weakBind(self(), [node](ReactionEmitterViewManager& manager) {
@@ -87,14 +107,7 @@ void ReactionEmitterViewManager::emitSnowflakeFrom(double node, Value imageSourc
         auto scene = manager.sceneForNode(node);
         if (!scene)
             return;
-        const std::string key = imageCacheKey(imageSource);
-        auto image = manager.m_imageCache.objectForKey(key);
-        if (!image) {
-            image = ImageConverter::image(imageSource);
-            if (!image)
-                return;
-            manager.m_imageCache.setObject(key, image);
-        }
-        scene->emitImage(image, x, y, size, duration);
+        if (auto image = manager.imageForSource(imageSource))
+            scene->emitImage(std::move(image), x, y, size, duration);
     }));
 }

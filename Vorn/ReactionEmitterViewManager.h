@@ -14,8 +14,14 @@ class ReactionEmitterScene;
 class ReactionEmitterViewManager : public ViewManager {
 public:
     // Converted images are kept for sources used again; the least recently
-    // used go past this many.
+    // used go past this many, or past this many decoded bytes (one image of
+    // the settings' largest, 4096 x 4096 pixels, fits).
     static constexpr size_t kImageCacheCountLimit = 32;
+    static constexpr size_t kImageCacheCostLimit = size_t(64) << 20;
+    // A source whose key is longer is converted each time, not kept: keys
+    // stay small whatever JavaScript sends (a data URL of a small picture
+    // still fits).
+    static constexpr size_t kImageCacheKeyLengthLimit = 16 << 10;
 
     ReactionEmitterViewManager();
 
@@ -36,6 +42,8 @@ private:
     std::shared_ptr<ReactionEmitterViewManager> self();
     // Main thread: the scene of the emitter view with the tag, or null.
     std::shared_ptr<ReactionEmitterScene> sceneForNode(double node) const;
+    // The converted image of the source, from the cache when it holds it.
+    std::shared_ptr<UIImage> imageForSource(const Value& imageSource);
 
     NSCache<std::string, UIImage> m_imageCache;
 };

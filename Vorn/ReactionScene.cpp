@@ -7,7 +7,6 @@
 #include "platform/foundation/SystemRandomNumberGenerator.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/WeakBind.h"
-#include "platform/quartzcore/CADisplayLink.h"
 #include "platform/spritekit/SKPhysicsBody.h"
 #include "platform/spritekit/SKSpriteNode.h"
 #include "platform/spritekit/SKTexture.h"
@@ -94,8 +93,18 @@ ReactionScene::ReactionScene(CGSize size)
 
 ReactionScene::~ReactionScene()
 {
-    if (m_sweep)
-        m_sweep->invalidate();
+    cancelDownload();
+}
+
+void ReactionScene::willMoveFromView(SKView&)
+{
+    cancelDownload();
+}
+
+void ReactionScene::cancelDownload()
+{
+    if (auto download = std::exchange(m_download, nullptr))
+        download->cancel();
 }
 
 std::shared_ptr<ReactionScene> ReactionScene::self()
@@ -122,11 +131,13 @@ void ReactionScene::didMoveToView(SKView&)
     bar->setPhysicsBody(std::move(body));
     addChild(bar);
 
-    if (m_sweep)
-        m_sweep->invalidate();
-    // Nothing falls here: only the bar's level above bounds the sweep.
-    m_sweep = ReactionSweep::start(self(), reactionsCategory, -std::numeric_limits<double>::infinity(), barY);
     loadReactions();
+}
+
+void ReactionScene::didSimulatePhysics()
+{
+    // Nothing falls here: only the bar's level above bounds the sweep.
+    ReactionSweep::sweep(*this, reactionsCategory, -std::numeric_limits<double>::infinity(), 2 * CGRectGetMaxY(frame()));
 }
 
 void ReactionScene::didBeginContact(SKPhysicsContact& contact)
@@ -163,7 +174,8 @@ void ReactionScene::loadReactions()
     }
     const int64_t count = burstCount(imageUrl);
     std::weak_ptr<ReactionScene> weakScene = self();
-    WebImageManager::sharedManager().loadImageWithURL(NSURL::URLWithString(imageUrl), WebImageOptions::Default, nullptr,
+    cancelDownload();
+    m_download = WebImageManager::sharedManager().loadImageWithURL(NSURL::URLWithString(imageUrl), WebImageOptions::Default, nullptr,
         [weakScene, count](std::shared_ptr<UIImage> image, const std::string&, const std::string&, WebImageCacheType, bool, const std::shared_ptr<NSURL>&) {
             // The scene is only looked at on the main thread: locking it here
             // could make this thread the one that destroys it.

@@ -8,12 +8,14 @@
 #include <memory>
 #include <string>
 
-class CADisplayLink;
-
 // The rising reactions' physics scene: a burst of copies of one picture
 // rises from below the bottom edge under upward gravity and each copy is
 // removed at the bar a view's height above the top edge (or once it has
-// passed the bar's level beside it). Main thread only.
+// passed the bar's level beside it). A scene that leaves its view or is
+// released cancels its download: nobody would see its burst. Main thread
+// only.
+class WebImageOperation;
+
 class ReactionScene : public SKScene, public SKPhysicsContactDelegate {
 public:
     static constexpr uint32_t floorCategory = 2;
@@ -32,7 +34,9 @@ public:
     virtual void handleContact(SKPhysicsContact& contact);
 
     void didMoveToView(SKView& view) override;
+    void willMoveFromView(SKView& view) override;
     void didBeginContact(SKPhysicsContact& contact) override;
+    void didSimulatePhysics() override;
 
     // The count a URL asks for: its first query item named "count", as a
     // decimal integer; kDefaultCount when there is none or it is no number.
@@ -43,8 +47,9 @@ protected:
 
 private:
     std::shared_ptr<ReactionScene> self();
+    void cancelDownload();
 
-    std::shared_ptr<CADisplayLink> m_sweep;
+    std::shared_ptr<WebImageOperation> m_download;
 };
 
 // The text drawn on `background` at the system font of `fontSize` points;

@@ -81,16 +81,27 @@ WebImageManager& WebImageManager::sharedManager()
     return Environment::current().shared<WebImageManager>();
 }
 
-void WebImageManager::loadImageWithURL(std::shared_ptr<NSURL> url, WebImageOptions, WebImageProgress, WebImageCompletion completion)
+WebImageOperation::WebImageOperation(std::shared_ptr<NSURLSessionDataTask> task)
+    : m_task(std::move(task))
+{
+}
+
+void WebImageOperation::cancel()
+{
+    if (m_task)
+        m_task->cancel();
+}
+
+std::shared_ptr<WebImageOperation> WebImageManager::loadImageWithURL(std::shared_ptr<NSURL> url, WebImageOptions, WebImageProgress, WebImageCompletion completion)
 {
     if (!completion)
-        return;
+        return nullptr;
     if (!url || isDataURL(*url)) {
         DispatchQueue::global()->async([url, completion = std::move(completion)] {
             auto data = url ? dataURLContents(*url) : std::nullopt;
             finish(completion, url, data.value_or(std::string()), data ? "" : "no picture at this URL");
         });
-        return;
+        return std::make_shared<WebImageOperation>(nullptr);
     }
     const double maximumBytes = Settings::shared().imageMaximumBytes;
     NSURLRequest request;
@@ -103,4 +114,5 @@ void WebImageManager::loadImageWithURL(std::shared_ptr<NSURL> url, WebImageOptio
             finish(completion, url, std::move(result.data), std::move(result.error));
         });
     task->resume();
+    return std::make_shared<WebImageOperation>(std::move(task));
 }

@@ -9,6 +9,7 @@
 #include "platform/services/CMMotionManager.h"
 #include "platform/spritekit/SKPhysicsBody.h"
 #include "platform/spritekit/SKTexture.h"
+#include "platform/uikit/UIGraphics.h"
 
 #include <cairo.h>
 #include <sys/stat.h>
@@ -79,6 +80,14 @@ protected:
         run("emitter.emitSnowflakeFrom(tag, " + source + ", " + rest + ")");
     }
 
+    // The emitter as the screen shows it, at the screen's scale.
+    std::shared_ptr<CGImage> renderedView() const
+    {
+        auto context = CGContext::createBitmap(view->bounds().size, 3, CGContext::Opaque::No);
+        view->layer()->renderInContext(*context);
+        return context->makeImage();
+    }
+
     static double radius(const SKPhysicsBody& body) { return std::sqrt(body.area() / std::numbers::pi) * SKPhysicsWorld::kPointsPerMeter; }
 
     std::shared_ptr<ReactionEmitterView> view;
@@ -93,21 +102,22 @@ TEST_F(ReactionEmitterViewTest, ATextReactionFallsAtFullOpacityAndGoesAtTheLower
     auto label = emitText("'Hi!', 0, 0, 17.9, 0xffff0000, 0");
     ASSERT_TRUE(label);
     EXPECT_EQ(label->position(), CGPointMake(0, 844)) << "centred on the top edge";
-    EXPECT_EQ(label->unscaledSize(), CGSizeMake(390, 844)) << "the label covers the scene";
+    EXPECT_EQ(label->layoutSize(), CGSizeMake(390, 844)) << "the label's text is laid out over the scene";
     ASSERT_TRUE(label->attributedString());
     EXPECT_EQ(label->attributedString()->attributes().font->pointSize(), 17) << "the fraction is dropped";
     EXPECT_EQ(label->attributedString()->attributes().font->familyName(), UIFont::kSystemFamilyName) << "no MuseoSans, no rounded design";
     EXPECT_EQ(label->attributedString()->attributes().shadow->shadowBlurRadius, 8);
     EXPECT_EQ(label->physicsBody()->area() * std::pow(SKPhysicsWorld::kPointsPerMeter, 2), 2500);
 
-    // The text starts at the label's centre line, which is the view's left edge.
-    auto image = label->texture()->image()->CGImage();
-    const size_t middle = image->width() / 2, row = image->height() / 2;
+    // The text starts at the label's centre line, which is the view's left
+    // edge, and is vertically centred on the top edge: half of it shows.
+    view->setAllowsTransparency(true); // redraws the scene as it is, before a frame moves the label
+    auto shown = renderedView();
     bool inked = false;
-    for (size_t x = middle; x < middle + 30 && !inked; ++x)
-        inked = image->colorAt(x, row).red > 0.9 && image->colorAt(x, row).alpha > 0.9;
-    EXPECT_TRUE(inked) << "red text right of the centre line";
-    EXPECT_EQ(image->colorAt(middle - 3 * 20, row).alpha, 0) << "nothing left of it, bar the shadow's blur";
+    for (size_t x = 0; x < 30 * 3 && !inked; ++x)
+        inked = shown->colorAt(x, 1).red > 0.9 && shown->colorAt(x, 1).alpha > 0.9;
+    EXPECT_TRUE(inked) << "red text right of the left edge, at the top";
+    EXPECT_EQ(shown->colorAt(3 * 60, 3 * 20).alpha, 0) << "nothing below the text's lower half";
 
     std::weak_ptr<SKNode> weak = label;
     label.reset();
@@ -122,6 +132,68 @@ TEST_F(ReactionEmitterViewTest, ATextReactionFallsAtFullOpacityAndGoesAtTheLower
     }
     EXPECT_TRUE(weak.expired()) << "removed at the lower bar";
     EXPECT_GT(lowest, -100 - 35) << "by touching the bar, not by passing it";
+}
+
+// The label's texture against a drawing of its text over the whole layout
+// size, as a label as large as the view would hold it: the same pixels where
+// the texture lies, and none outside it.
+TEST_F(ReactionEmitterViewTest, ATextReactionsPictureHoldsOnlyItsTextWithTheSamePixels)
+{
+    const std::string texts[] = {
+        "Hi!",
+        "\\u{1F525}\\u{1F525}",
+        "a\\u0301\\u0301\\u0301\\u0301\\u0301\\u0301\\u0301\\u0301\\u0301\\u0301\\u0301\\u0301",
+        std::string("word ").append(400, 'w'),
+        "",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.substr(0, 20));
+        auto label = emitText("'" + text + "', 100.3, 400.7, 20, 0xffff0000, 0");
+        ASSERT_TRUE(label);
+        if (text.empty()) {
+            EXPECT_FALSE(label->texture());
+            continue;
+        }
+        const double scale = 3;
+        const CGSize box = label->layoutSize();
+        UIGraphicsBeginImageContextWithOptions(box, CGContext::Opaque::No, scale);
+        const double textHeight = label->attributedString()->boundingRectWithSize(box, NSStringDrawingOptions::UsesLineFragmentOrigin).size.height;
+        label->attributedString()->drawWithRect(CGRectMake(box.width / 2, (box.height - textHeight) / 2, box.width, textHeight), NSStringDrawingOptions::UsesLineFragmentOrigin);
+        auto whole = UIGraphicsGetImageFromCurrentImageContext()->CGImage();
+        UIGraphicsEndImageContext();
+
+        ASSERT_TRUE(label->texture());
+        auto part = label->texture()->image()->CGImage();
+        EXPECT_EQ(label->unscaledSize(), CGSizeMake(part->width() / scale, part->height() / scale)) << "the sprite covers its picture";
+        // Where the picture's top left lies in the whole drawing, in pixels.
+        const double left = (box.width / 2 - label->anchorPoint().x * label->unscaledSize().width) * scale;
+        const double top = (box.height / 2 - (1 - label->anchorPoint().y) * label->unscaledSize().height) * scale;
+        ASSERT_NEAR(left, std::round(left), 1e-6);
+        ASSERT_NEAR(top, std::round(top), 1e-6);
+        const auto x0 = static_cast<size_t>(std::round(left)), y0 = static_cast<size_t>(std::round(top));
+        ASSERT_LE(x0 + part->width(), whole->width());
+        ASSERT_LE(y0 + part->height(), whole->height());
+
+        const auto* wholePixels = cairo_image_surface_get_data(whole->surface());
+        const auto* partPixels = cairo_image_surface_get_data(part->surface());
+        const auto wholeStride = static_cast<size_t>(cairo_image_surface_get_stride(whole->surface()));
+        const auto partStride = static_cast<size_t>(cairo_image_surface_get_stride(part->surface()));
+        size_t differing = 0, inkOutside = 0;
+        for (size_t y = 0; y < whole->height(); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(wholePixels + y * wholeStride);
+            for (size_t x = 0; x < whole->width(); ++x) {
+                const bool inPart = x >= x0 && x < x0 + part->width() && y >= y0 && y < y0 + part->height();
+                if (!inPart) {
+                    inkOutside += row[x] != 0;
+                    continue;
+                }
+                differing += row[x] != reinterpret_cast<const uint32_t*>(partPixels + (y - y0) * partStride)[x - x0];
+            }
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_EQ(inkOutside, 0u);
+        EXPECT_LT(part->width() * part->height(), whole->width() * whole->height() / (text.size() > 100 ? 2 : 50)) << "a picture of the text, not of the view";
+    }
 }
 
 TEST_F(ReactionEmitterViewTest, AFadingTextReactionFadesOverItsDurationAndKeepsFalling)
@@ -285,7 +357,7 @@ TEST_F(ReactionEmitterViewTest, SizesThatAreNoUsableNumberGiveAnEmptySprite)
     EXPECT_EQ(reactions().back()->size().width, static_cast<double>(9e18f)) << "within 64 bits, kept";
 }
 
-TEST_F(ReactionEmitterViewTest, TheImageCacheIsBoundedAndKeysDictionariesBySortedKeys)
+TEST_F(ReactionEmitterViewTest, TheImageCacheIsBoundedInCountBytesAndKeyLengthAndKeysDictionariesBySortedKeys)
 {
     auto manager = module<ReactionEmitterViewManager>("ReactionEmitterViewManager");
     snowflake("{ uri: '" + picture + "', scale: 2 }");
@@ -299,6 +371,20 @@ TEST_F(ReactionEmitterViewTest, TheImageCacheIsBoundedAndKeysDictionariesBySorte
         snowflake("'" + writePNG("p" + std::to_string(i) + ".png", 4, 4) + "'");
     EXPECT_EQ(manager->imageCache().count(), ReactionEmitterViewManager::kImageCacheCountLimit);
     EXPECT_FALSE(manager->imageCache().objectForKey(ReactionEmitterViewManager::imageCacheKey(Value(picture))));
+
+    // By decoded bytes: 16 MiB each, four fit.
+    for (int i = 0; i < 6; ++i)
+        snowflake("'" + writePNG("large" + std::to_string(i) + ".png", 2048, 2048) + "'");
+    EXPECT_EQ(manager->imageCache().totalCost(), ReactionEmitterViewManager::kImageCacheCostLimit);
+    EXPECT_EQ(manager->imageCache().count(), 4u);
+
+    // A key past its limit is not kept, and the reaction is still thrown.
+    const size_t before = reactions().size();
+    const size_t cached = manager->imageCache().count();
+    snowflake("{ uri: '" + picture + "', padding: 'x'.repeat(" + std::to_string(ReactionEmitterViewManager::kImageCacheKeyLengthLimit) + ") }");
+    EXPECT_EQ(reactions().size(), before + 1);
+    EXPECT_EQ(manager->imageCache().count(), cached);
+    EXPECT_EQ(manager->imageCache().totalCost(), ReactionEmitterViewManager::kImageCacheCostLimit);
 }
 
 TEST_F(ReactionEmitterViewTest, BadInputFromJavaScriptIsSilentOrAClearError)
@@ -369,4 +455,63 @@ TEST_F(ReactionEmitterViewTest, TheTextFontFallsBackToTheRoundedSystemFont)
     run("host.views.setFrame(tag, 0, 0, 390, 844)");
     EXPECT_EQ(scene()->textFont()->familyName(), "DejaVu Sans Mono");
     EXPECT_EQ(scene()->textFont()->pointSize(), 20);
+}
+
+TEST_F(ReactionEmitterViewTest, AtMostFiveHundredReactionsAreInFlightAndTheOldestLeaveFirst)
+{
+    run("for (let i = 0; i < 300; ++i) { emitter.emitTextReactionFrom(tag, 'n' + i, 195, 400, 20, 0xff000000, 0);"
+        " emitter.emitSnowflakeFrom(tag, '" + picture + "', 195, 400, 30, 0); }");
+    auto all = reactions();
+    ASSERT_EQ(all.size(), ReactionEmitterScene::kMaximumReactions);
+    EXPECT_EQ(scene()->reactionCount(), ReactionEmitterScene::kMaximumReactions);
+    auto oldest = std::dynamic_pointer_cast<AttributedLabelNode>(all.front());
+    ASSERT_TRUE(oldest);
+    EXPECT_EQ(oldest->attributedString()->string(), "n50") << "the first hundred thrown have left";
+    EXPECT_FALSE(std::dynamic_pointer_cast<AttributedLabelNode>(all.back())) << "the last thrown, a snowflake, is in";
+    EXPECT_EQ(scene()->children().size(), ReactionEmitterScene::kMaximumReactions + 2) << "the bars stay";
+    std::weak_ptr<SKNode> gone = oldest;
+    oldest.reset();
+    all.clear();
+    snowflake("'" + picture + "'");
+    EXPECT_TRUE(gone.expired()) << "one more makes the oldest leave, and nothing keeps it";
+    EXPECT_EQ(reactions().size(), ReactionEmitterScene::kMaximumReactions);
+}
+
+TEST_F(ReactionEmitterViewTest, AnEmitterOutOfItsWindowDoesNoPerFrameWork)
+{
+    snowflake("'" + picture + "'");
+    auto flake = reactions().back();
+    view->removeFromSuperview();
+    // Beyond the lower bar's level: a frame would sweep it away.
+    snowflake("'" + picture + "'", "195, 5000, 30, 0");
+    const CGPoint frozen = flake->position();
+    env.advance(2.0);
+    EXPECT_EQ(reactions().size(), 2u) << "no sweep";
+    EXPECT_EQ(flake->position(), frozen) << "no physics";
+
+    rootView->addSubview(view);
+    env.advance(1.0 / 60);
+    EXPECT_EQ(reactions().size(), 1u) << "back in its window, it sweeps at the next frame";
+    EXPECT_LT(flake->position().y, frozen.y) << "and falls again";
+}
+
+TEST_F(ReactionEmitterViewTest, TextsThrownAgainShareTheirPicture)
+{
+    auto first = emitText("'+1', 10, 10, 20, 0xffff0000, 0");
+    auto again = emitText("'+1', 200, 300, 20, 0xffff0000, 1");
+    auto green = emitText("'+1', 10, 10, 20, 0xff00ff00, 0");
+    auto larger = emitText("'+1', 10, 10, 21, 0xffff0000, 0");
+    ASSERT_TRUE(first && again && green && larger);
+    EXPECT_EQ(again->texture(), first->texture()) << "drawn once";
+    EXPECT_EQ(again->anchorPoint(), first->anchorPoint());
+    EXPECT_EQ(again->unscaledSize(), first->unscaledSize());
+    EXPECT_EQ(again->position(), CGPointMake(200, 544)) << "each where it was thrown";
+    EXPECT_TRUE(again->hasActions() && !first->hasActions()) << "each with its own fade";
+    EXPECT_NE(green->texture(), first->texture());
+    EXPECT_NE(larger->texture(), first->texture());
+
+    const std::string longText(ReactionEmitterScene::kLabelCacheTextLimit + 1, 'x');
+    auto one = emitText("'" + longText + "', 10, 10, 20, 0xffff0000, 0");
+    auto two = emitText("'" + longText + "', 10, 10, 20, 0xffff0000, 0");
+    EXPECT_NE(one->texture(), two->texture()) << "a long text is drawn each time: its key would be as long";
 }

@@ -2,6 +2,8 @@
 #include "Vorn/ReactionView.h"
 
 #include "framework/tests/RootScreenFixture.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/SystemRandomNumberGenerator.h"
 #include "platform/foundation/tests/LoopbackHTTPServer.h"
 #include "platform/spritekit/SKPhysicsBody.h"
@@ -11,8 +13,11 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,7 +46,34 @@ protected:
         )");
     }
 
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    void TearDown() override
+    {
+        // Before the server stops: it waits for its handlers to return.
+        held.open();
+        stalled.open();
+        std::filesystem::remove_all(m_folder);
+    }
+
+    // A view made in code, its burst read from `imageUrl` at each bounds assignment.
+    static std::shared_ptr<ReactionView> viewLoading(const std::string& imageUrl)
+    {
+        auto view = ReactionView::create();
+        view->setImageUrl(imageUrl);
+        view->setFrame(CGRectMake(0, 0, 390, 844));
+        return view;
+    }
+
+    void waitForHeldRequests(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        m_arrived.wait(lock, [&] { return m_heldRequests >= count; });
+    }
+
+    std::string heartPNG() const
+    {
+        std::ifstream file(picture, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
 
     std::shared_ptr<ReactionView> mount(const std::string& props)
     {
@@ -63,10 +95,28 @@ protected:
 
     std::filesystem::path picture;
     std::filesystem::path m_folder;
+    // "/held.png" answers once `held` opens, "/stalled.png" not before the test ends.
+    Gate held;
+    Gate stalled;
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    int m_heldRequests = 0;
     LoopbackHTTPServer server { [this](httplib::Server& routes) {
-        routes.Get("/heart.png", [this](const httplib::Request&, httplib::Response& response) {
-            std::ifstream file(picture, std::ios::binary);
-            response.set_content(std::string(std::istreambuf_iterator<char>(file), {}), "image/png");
+        // A handler that waits holds its thread: enough for every request a test leaves waiting.
+        routes.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        routes.Get("/heart.png", [this](const httplib::Request&, httplib::Response& response) { response.set_content(heartPNG(), "image/png"); });
+        routes.Get("/held.png", [this](const httplib::Request&, httplib::Response& response) {
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_heldRequests;
+            }
+            m_arrived.notify_all();
+            held.wait();
+            response.set_content(heartPNG(), "image/png");
+        });
+        routes.Get("/stalled.png", [this](const httplib::Request&, httplib::Response& response) {
+            stalled.wait();
+            response.set_content(heartPNG(), "image/png");
         });
     } };
 };
@@ -108,12 +158,19 @@ TEST_F(ReactionViewTest, TheCountComesFromTheURLsFirstCountItemAndIsCapped)
 
 TEST_F(ReactionViewTest, ADownloadForAReplacedSceneReleasesNothing)
 {
-    // Mounting assigns the bounds once (one load); a second assignment
-    // replaces the scene before either load has come back.
-    run("globalThis.tag = host.views.create('ReactionView', { imageUrl: '" + fileURL("?count=4") + "' }); host.views.insertChild(root, tag, 0);"
-        "host.views.setFrame(tag, 0, 0, 390, 844); host.views.setFrame(tag, 0, 0, 390, 844);");
-    auto view = std::dynamic_pointer_cast<ReactionView>(bridge->uiManager()->viewForReactTag(static_cast<int>(run("tag").asNumber())));
-    EXPECT_EQ(sprites(*view->scene()).size(), 4u) << "only the scene shown gets its burst";
+    // The first scene's download is held at the server, then let through;
+    // its burst is on its way to the main queue when the scene is replaced.
+    auto view = viewLoading(server.url("/held.png?count=3"));
+    waitForHeldRequests(1);
+    dispatch::drainMainQueue();
+    held.open();
+    ASSERT_FALSE(dispatch::waitUntilQuietOrMainWork()) << "the burst waits on the main queue";
+    std::weak_ptr<SKScene> first = view->scene();
+    view->setImageUrl(fileURL("?count=4"));
+    view->setFrame(CGRectMake(0, 0, 390, 844));
+    EXPECT_TRUE(first.expired()) << "nothing holds the replaced scene for its burst";
+    env.runUntilIdle();
+    EXPECT_EQ(sprites(*view->scene()).size(), 4u) << "only the scene shown gets its burst, and only its own";
 
     for (const auto& url : { fileURL("?count=4").substr(0, 7) + "/nonexistent.png", std::string("not a url"), server.url("/missing.png") }) {
         SCOPED_TRACE(url);
@@ -121,4 +178,28 @@ TEST_F(ReactionViewTest, ADownloadForAReplacedSceneReleasesNothing)
         EXPECT_EQ(sprites(*failed->scene()).size(), 0u);
         run("host.views.drop(tag)");
     }
+}
+
+TEST_F(ReactionViewTest, ReplacedAndDroppedScenesCancelTheirDownloadsSoAStalledURLDelaysNoOtherView)
+{
+    // More re-frames than there are transfer slots, each starting a
+    // download of a URL that never answers; then a view that drops its
+    // scene with the view itself.
+    auto stalledView = viewLoading(server.url("/stalled.png"));
+    for (int i = 0; i < 40; ++i)
+        stalledView->setFrame(CGRectMake(0, 0, 390, 844));
+    viewLoading(server.url("/stalled.png"));
+
+    // Transfers run on threads of their own and the server answers in
+    // real time: the good view's burst must come within a second of it,
+    // with the virtual clock standing still.
+    auto good = viewLoading(server.url("/heart.png?count=2"));
+    RealClock realTime;
+    const TimePoint deadline = saturatingAdd(realTime.now(), durationFromSeconds(1));
+    while (sprites(*good->scene()).empty() && realTime.now() < deadline) {
+        dispatch::drainMainQueue();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(sprites(*good->scene()).size(), 2u);
+    EXPECT_EQ(sprites(*stalledView->scene()).size(), 0u);
 }

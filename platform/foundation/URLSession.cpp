@@ -137,7 +137,11 @@ void NSURLSessionDataTask::resume()
         });
     }
     // Holds the task strongly: a running transfer keeps its task, as a session keeps its running tasks.
-    Environment::current().shared<TransferQueue>().queue->async([task = shared_from_this()] { task->finish(task->load()); });
+    Environment::current().shared<TransferQueue>().queue->async([task = shared_from_this()] {
+        // Cancelled while waiting for a transfer slot: nothing to load.
+        if (!task->hasEnded())
+            task->finish(task->load());
+    });
 }
 
 void NSURLSessionDataTask::cancel()

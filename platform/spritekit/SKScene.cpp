@@ -27,4 +27,5 @@ void SKScene::processFrame(double timestamp)
     auto self = shared_from_this(); // a contact handler may drop the view's hold
     runActions(*this, timestamp);
     m_physicsWorld->step(elapsed);
+    didSimulatePhysics();
 }

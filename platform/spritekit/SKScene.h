@@ -12,7 +12,9 @@ class SKView;
 // The root of a node tree, shown by an SKView. Its frame has the origin at
 // the bottom left and y upwards, as wide and high as its size. While
 // presented, the view runs one frame of it per display frame: the nodes'
-// actions, then one physics step, after which the contacts are delivered.
+// actions, then one physics step, after which the contacts are delivered and
+// the scene hears didSimulatePhysics. A scene whose view is out of its window
+// runs no frames.
 class SKScene : public SKNode {
 public:
     static std::shared_ptr<SKScene> sceneWithSize(CGSize size);
@@ -29,6 +31,8 @@ public:
 
     virtual void didMoveToView(SKView&) { }
     virtual void willMoveFromView(SKView&) { }
+    // At the end of each frame, after the contacts.
+    virtual void didSimulatePhysics() { }
 
     // One frame at `timestamp` (seconds of media time): actions are
     // evaluated at that time, then physics advances by the time since the

@@ -40,5 +40,5 @@ void SKSpriteNode::setSize(CGSize size)
 CGRect SKSpriteNode::frame() const
 {
     const CGSize drawn = size();
-    return CGRectStandardize(CGRectMake(position().x - drawn.width / 2, position().y - drawn.height / 2, drawn.width, drawn.height));
+    return CGRectStandardize(CGRectMake(position().x - drawn.width * m_anchorPoint.x, position().y - drawn.height * m_anchorPoint.y, drawn.width, drawn.height));
 }

@@ -8,7 +8,7 @@
 class SKTexture;
 
 // A node that draws a texture, or a rectangle of its colour when it has no
-// texture, centred on its position. size() is the drawn size, scale
+// texture, with its anchor point on its position (centred, at first). size() is the drawn size, scale
 // included, as SpriteKit reports it; setSize() takes one in the same terms.
 class SKSpriteNode : public SKNode {
 public:
@@ -27,6 +27,10 @@ public:
     void setSize(CGSize size);
     // The size before scaling.
     CGSize unscaledSize() const { return m_size; }
+    // Where the position lies in the drawn rectangle, in unit coordinates
+    // from its bottom left: (0.5, 0.5) at first.
+    CGPoint anchorPoint() const { return m_anchorPoint; }
+    void setAnchorPoint(CGPoint anchorPoint) { m_anchorPoint = anchorPoint; }
     // The drawn rectangle in the parent's coordinates, before rotation.
     CGRect frame() const;
 
@@ -37,4 +41,5 @@ private:
     std::shared_ptr<SKTexture> m_texture;
     UIColor m_color;
     CGSize m_size;
+    CGPoint m_anchorPoint { 0.5, 0.5 };
 };

@@ -149,6 +149,8 @@ void SKView::renderNode(const SKNode& node, const CGAffineTransform& parentToSce
         const CGAffineTransform toView = CGAffineTransformConcat(toScene, m_sceneToView);
         const CGSize size = sprite->unscaledSize();
         layer->setBounds(CGRectMake(0, 0, std::abs(size.width), std::abs(size.height)));
+        // The layer's y runs down the texture, the sprite's up.
+        layer->setAnchorPoint({ sprite->anchorPoint().x, 1 - sprite->anchorPoint().y });
         layer->setPosition({ toView.tx, toView.ty });
         layer->setTransform(CATransform3DMakeAffineTransform(CGAffineTransformMake(toView.a, toView.b, -toView.c, -toView.d, 0, 0)));
         layer->setOpacity(alpha);

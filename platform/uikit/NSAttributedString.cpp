@@ -58,20 +58,41 @@ void showLayout(cairo_t* cairo, PangoLayout* layout, CGPoint origin, double scal
     cairo_restore(cairo);
 }
 
+CGRect inkRect(PangoLayout* layout, CGPoint origin, double scale)
+{
+    PangoRectangle ink;
+    pango_layout_get_extents(layout, &ink, nullptr);
+    return CGRectOffset(pointsRect(ink, scale), origin.x, origin.y);
+}
+
+bool hasUsableOffset(const NSShadow& shadow)
+{
+    return std::isfinite(shadow.shadowOffset.width) && std::isfinite(shadow.shadowOffset.height);
+}
+
+// The platform's blur radius is about two standard deviations.
+double shadowSigma(const NSShadow& shadow)
+{
+    return (std::isfinite(shadow.shadowBlurRadius) ? std::clamp(shadow.shadowBlurRadius, 0.0, 1000.0) : 0) / 2;
+}
+
+// Where the shadow of ink in `ink` is drawn, before its offset: three
+// standard deviations hold all the blur that shows.
+CGRect shadowArea(CGRect ink, const NSShadow& shadow)
+{
+    const double margin = 3 * shadowSigma(shadow) + 1;
+    return CGRectInset(ink, -margin, -margin);
+}
+
 // The text's silhouette in the shadow's colour, blurred and offset, under
 // where the text goes.
 void drawShadow(cairo_t* cairo, PangoLayout* layout, CGPoint origin, double scale, const NSShadow& shadow)
 {
-    const CGSize offset = shadow.shadowOffset;
-    if (!std::isfinite(offset.width) || !std::isfinite(offset.height))
+    if (!hasUsableOffset(shadow))
         return;
-    const double blur = std::isfinite(shadow.shadowBlurRadius) ? std::clamp(shadow.shadowBlurRadius, 0.0, 1000.0) : 0;
-    // The platform's blur radius is about two standard deviations; three
-    // of them hold all the blur that shows.
-    const double sigma = blur / 2;
-    PangoRectangle ink;
-    pango_layout_get_extents(layout, &ink, nullptr);
-    const CGRect area = CGRectInset(CGRectOffset(pointsRect(ink, scale), origin.x, origin.y), -3 * sigma - 1, -3 * sigma - 1);
+    const CGSize offset = shadow.shadowOffset;
+    const double sigma = shadowSigma(shadow);
+    const CGRect area = shadowArea(inkRect(layout, origin, scale), shadow);
     const RGBAColor color = shadow.shadowColor.value_or(UIColor::colorWithWhite(0, 1.0 / 3)).CGColor();
 
     cairo_save(cairo);
@@ -155,6 +176,26 @@ void NSAttributedString::drawWithRect(CGRect rect, NSStringDrawingOptions option
         showLayout(cairo, layout, origin, scale);
         g_object_unref(layout);
     });
+}
+
+CGRect NSAttributedString::inkRectWithRect(CGRect rect, NSStringDrawingOptions options) const
+{
+    auto font = this->font();
+    if (!font || m_string.empty())
+        return CGRectNull;
+    const double scale = font->layoutScale();
+    CGRect bounds = CGRectNull;
+    UIFont::withPangoContext([&](PangoContext* pango) {
+        PangoLayout* layout = makeLayout(pango, m_string, *font, wrapWidth(rect.size, options));
+        const CGPoint origin { rect.origin.x, rect.origin.y - originDrop(layout, options, scale) };
+        bounds = inkRect(layout, origin, scale);
+        if (m_attributes.shadow && hasUsableOffset(*m_attributes.shadow)) {
+            const CGSize offset = m_attributes.shadow->shadowOffset;
+            bounds = CGRectUnion(bounds, CGRectOffset(shadowArea(bounds, *m_attributes.shadow), offset.width, offset.height));
+        }
+        g_object_unref(layout);
+    });
+    return bounds;
 }
 
 void NSAttributedString::drawAtPoint(CGPoint point) const

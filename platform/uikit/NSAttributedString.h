@@ -51,6 +51,9 @@ public:
     CGRect boundingRectWithSize(CGSize size, NSStringDrawingOptions options) const;
     // Into the current image context; nothing without one.
     void drawWithRect(CGRect rect, NSStringDrawingOptions options) const;
+    // Where drawWithRect(rect, options) may put ink, the shadow included,
+    // in the same coordinates as `rect`; CGRectNull for no text.
+    CGRect inkRectWithRect(CGRect rect, NSStringDrawingOptions options) const;
     // One line per paragraph from `point`, its top left.
     void drawAtPoint(CGPoint point) const;
 

@@ -177,4 +177,18 @@ TEST(SKView, DrawsSpritesWithYUpwardsAndTheBackgroundAsAllowed)
     view->setAllowsTransparency(true);
     EXPECT_EQ(pixelOf(*view, 15, 40).alpha, 0);
     EXPECT_EQ(pixelOf(*view, 80, 8).alpha, 0);
+
+    // Anchored at its top left and turned a quarter about it: 10 wide and
+    // 20 high, right of and above (60, 20) in scene terms.
+    auto green = SKSpriteNode::spriteNodeWithColor(UIColor::colorWithRed(0, 1, 0, 1), { 20, 10 });
+    green->setAnchorPoint({ 0, 1 });
+    green->setPosition({ 60, 20 });
+    EXPECT_EQ(green->frame(), CGRectMake(60, 10, 20, 10));
+    green->setZRotation(M_PI / 2);
+    scene->addChild(green);
+    view->setAllowsTransparency(true);
+    EXPECT_EQ(pixelOf(*view, 65, 20).green, 1);
+    EXPECT_EQ(pixelOf(*view, 55, 20).alpha, 0);
+    EXPECT_EQ(pixelOf(*view, 75, 20).alpha, 0);
+    EXPECT_EQ(pixelOf(*view, 65, 35).alpha, 0);
 }
