@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Environment.h"
 
+#include <algorithm>
+
 NSNotificationCenter& NSNotificationCenter::defaultCenter()
 {
     return Environment::current().notificationCenter();
@@ -30,6 +32,12 @@ void NSNotificationCenter::removeObserver(const void* observer, const std::strin
 {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_entries, [&](const Entry& entry) { return entry.identity == observer && entry.name == name; });
+}
+
+bool NSNotificationCenter::hasRegistrations(const void* observer)
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.identity == observer; });
 }
 
 void NSNotificationCenter::post(const NSNotification& notification)
