@@ -375,6 +375,10 @@ void genieCollapse(const std::shared_ptr<UIView>& view, double duration, const C
     }
 
     auto container = UIView::create(superview ? superview->bounds() : CGRectZero);
+    // The strips are placed in the superview's coordinates; a superview
+    // scrolled away from its origin must not shift them by its bounds origin.
+    if (superview)
+        container->setBounds(superview->bounds());
     container->setClipsToBounds(superview && superview->clipsToBounds());
     container->setBackgroundColor(UIColor::clearColor());
     if (superview)

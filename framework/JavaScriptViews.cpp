@@ -6,6 +6,7 @@
 #include "framework/UIManager.h"
 #include "framework/ViewManager.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/QuotedValue.h"
 #include "platform/foundation/WeakBind.h"
 
 #include <climits>
@@ -147,14 +148,14 @@ std::optional<JavaScriptViews::Props> JavaScriptViews::readProps(JavaScriptRunti
     for (const auto& name : names) {
         const auto* prop = manager.viewProp(name);
         if (!prop) {
-            runtime.throwTypeError(component + " has no prop \"" + name + "\"");
+            runtime.throwTypeError(component + " has no prop " + quotedValue(name));
             return std::nullopt;
         }
         const auto member = runtime.getProperty(value, name);
         if (runtime.hasPendingException())
             return std::nullopt;
         auto refuse = [&](const std::string& given) {
-            runtime.throwTypeError("the prop \"" + name + "\" of " + component + " (" + propTypeName(prop->type) + ") must be "
+            runtime.throwTypeError("the prop " + quotedValue(name) + " of " + component + " (" + propTypeName(prop->type) + ") must be "
                 + expectedValue(prop->type) + ", not " + given);
             return std::nullopt;
         };
@@ -170,7 +171,7 @@ std::optional<JavaScriptViews::Props> JavaScriptViews::readProps(JavaScriptRunti
         if (runtime.hasPendingException())
             return std::nullopt;
         if (prop->type == PropType::Color && !member.isNullish() && !ColorConverter::color(converted))
-            return refuse(converted.isString() ? "\"" + converted.asString() + "\"" : converted.toJSON());
+            return refuse(converted.isString() ? quotedValue(converted.asString()) : converted.toJSON());
         props.batch.emplace_back(name, std::move(converted));
     }
     return props;
@@ -197,7 +198,7 @@ JSValue JavaScriptViews::create(JavaScriptRuntime& runtime, std::span<const JSVa
         return {};
     auto manager = registry->viewManagerForComponentName(*name);
     if (!manager)
-        return runtime.throwTypeError("host.views.create: there is no view component named \"" + *name + "\"");
+        return runtime.throwTypeError("host.views.create: there is no view component named " + quotedValue(*name));
     Props props;
     if (const auto value = argumentAt(arguments, 1); !value.isUndefined()) {
         auto read = readProps(runtime, *manager, value, "the props of host.views.create");

@@ -2,6 +2,7 @@
 
 #include "packages/PackageLog.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/QuotedValue.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URLSession.h"
 
@@ -79,7 +80,7 @@ namespace {
 void record(const VisitorIdentificationResult& result)
 {
     if (const auto* response = std::get_if<VisitorIdentificationResponse>(&result))
-        PackageLog::shared().record(kPackage, "request id \"" + response->requestId + "\"");
+        PackageLog::shared().record(kPackage, "request id " + quotedValue(response->requestId));
     else
         PackageLog::shared().record(kPackage, "failed: " + std::get<DeviceIdentificationError>(result).localizedDescription);
 }
@@ -93,15 +94,13 @@ DeviceIdentificationClient::DeviceIdentificationClient(CreateToken, DeviceIdenti
 
 void DeviceIdentificationClient::visitorIdentification(const DeviceIdentificationMetadata& metadata, double timeoutSeconds, std::shared_ptr<DispatchQueue> queue, Completion completion) const
 {
-    // Quoted as JSON, so a line break from JavaScript cannot start a log line of its own.
-    const auto quotedLinkedId = nlohmann::json(metadata.linkedId).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    PackageLog::shared().record(kPackage, "visitor request for linked id " + quotedLinkedId);
+    PackageLog::shared().record(kPackage, "visitor request for linked id " + quotedValue(metadata.linkedId));
     const auto& endpoint = Settings::shared().deviceIdentificationEndpoint;
     auto refused = refusal(m_configuration, metadata, timeoutSeconds);
     NSURLRequest request;
     request.URL = NSURL::URLWithString(endpoint);
     if (!refused && !request.URL)
-        refused = "The device-identification endpoint \"" + endpoint + "\" is not a URL.";
+        refused = "The device-identification endpoint " + quotedValue(endpoint) + " is not a URL.";
     if (refused) {
         VisitorIdentificationResult result = DeviceIdentificationError { *refused };
         record(result);

@@ -184,8 +184,14 @@ TEST_F(FluidGradientReactViewTest, ColourPropsFromJavaScript)
     auto subscription = view->props()->objectWillChange().sink([&] { ++announcements; });
     const CGPoint centre = std::static_pointer_cast<BlobLayer>(blobs[0])->startPoint();
     const double due = std::static_pointer_cast<BlobLayer>(blobs[0])->nextAnimationTime();
+    const auto timer = gradient->scheduledTimer();
+    ASSERT_TRUE(timer);
     run("host.views.update(tag, { blobs: ['red', '#00ff00', 'no colour', 0xff0000ff] })");
+    env.runUntilIdle();
     EXPECT_EQ(announcements, 1);
+    // Rebuilding the containers would re-arm the timer.
+    EXPECT_EQ(gradient->scheduledTimer(), timer);
+    EXPECT_TRUE(timer->isValid());
     EXPECT_EQ(gradient->baseLayer()->sublayers(), blobs);
     EXPECT_EQ(std::static_pointer_cast<BlobLayer>(blobs[0])->startPoint(), centre);
     EXPECT_EQ(std::static_pointer_cast<BlobLayer>(blobs[0])->nextAnimationTime(), due);

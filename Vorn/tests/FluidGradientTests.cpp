@@ -338,13 +338,18 @@ TEST_F(FluidGradientViewTest, ReleasingTheViewLeavesNoTimerAndNoObserver)
     auto view = makeView(3, 2, 1);
     std::weak_ptr<NSTimer> timer = view->scheduledTimer();
     std::weak_ptr<FluidGradientView> weakView = view;
+    const void* identity = view.get();
+    auto& center = NSNotificationCenter::defaultCenter();
     ASSERT_FALSE(timer.expired());
+    ASSERT_TRUE(center.hasRegistrations(identity));
 
     view.reset();
 
     EXPECT_TRUE(weakView.expired());
     EXPECT_TRUE(timer.expired() || !timer.lock()->isValid());
-    NSNotificationCenter::defaultCenter().post(UIApplicationWillEnterForegroundNotification);
+    // Asked before any post, which would drop a released observer's entries anyway.
+    EXPECT_FALSE(center.hasRegistrations(identity));
+    center.post(UIApplicationWillEnterForegroundNotification);
     env.advance(5.0);
     EXPECT_TRUE(timer.expired() || !timer.lock()->isValid());
 }
@@ -367,19 +372,20 @@ TEST_F(FluidGradientTest, BlurGrowsWithTheSmallerSideUpTo120Points)
         CGSize size;
         double radius;
     };
+    // Radii worked out by hand: 100^0.75 = 10^1.5, 300^0.75 = 10^1.5 * 3^0.75.
     for (auto [size, radius] : {
-             Case { { 100, 300 }, std::pow(100, 0.75) }, // about 31.6
-             Case { { 400, 300 }, std::pow(300, 0.75) }, // about 72
-             Case { { 900, 800 }, 120 },
+             Case { { 100, 300 }, 31.6228 },
+             Case { { 400, 300 }, 72.0843 },
+             Case { { 590, 700 }, 119.7124 }, // just under the cap
+             Case { { 900, 800 }, 120 }, // 800^0.75 would be 150.4
          }) {
         auto host = Host::create(FluidGradient(palette(2), palette(1), 1, 0.75));
         host->view()->setFrame(CGRectMake(0, 0, size.width, size.height));
         env.runUntilIdle();
-        EXPECT_NEAR(wrapper(*host)->layer()->blurRadius(), radius, 1e-9) << size.width;
+        EXPECT_NEAR(wrapper(*host)->layer()->blurRadius(), radius, 1e-4) << size.width;
         EXPECT_TRUE(wrapper(*host)->accessibilityElementsHidden());
         EXPECT_TRUE(wrapper(*host)->clipsToBounds());
     }
-    EXPECT_NEAR(std::pow(100, 0.75), 31.62, 0.01);
 }
 
 TEST_F(FluidGradientTest, TheCoordinatorAppliesOnlyWhatChanged)

@@ -56,21 +56,35 @@ TEST(GenieGeometryTest, TransformMapsTheStripsCornersOntoTheTrapezoid)
 
 TEST(GenieGeometryTest, ANearZeroDenominatorIsReplacedBySignedMinimum)
 {
-    // b, c and d on one line: D0 is 0, so D becomes -0.0001 and the
-    // translation (scaled by D0 / D) vanishes.
-    const auto collapsed = transformOntoTrapezoid({ 10, 10 }, { { 5, 5 }, { 1, 1 }, { 2, 2 }, { 3, 3 } });
+    // b, c and d on one line, a off it: D0 is 0, so D becomes -0.0001, the
+    // translation (scaled by D0 / D) vanishes and the other entries take
+    // D's sign: m14 = h ((y3 - y2)(x1 - x0) + (x2 - x3)(y1 - y0)) / D
+    // = 10 (1 * -5 + -1 * 0) / -0.0001.
+    const auto collapsed = transformOntoTrapezoid({ 10, 10 }, { { 5, 0 }, { 0, 0 }, { 1, 1 }, { 2, 2 } });
     for (double entry : { collapsed.m11, collapsed.m12, collapsed.m14, collapsed.m21, collapsed.m22, collapsed.m24 })
         EXPECT_TRUE(std::isfinite(entry));
     EXPECT_EQ(collapsed.m41, 0);
     EXPECT_EQ(collapsed.m42, 0);
-    // m14 = h ((y3 - y2)(x1 - x0) + (x2 - x3)(y1 - y0)) / D = 10 (1 * -4 + -1 * -4) / -0.0001.
-    EXPECT_EQ(collapsed.m14, 0);
-    // m24 = w ((y3 - y1)(x0 - x2) + (x3 - x1)(y2 - y0)) / D = 10 (2 * 3 + 2 * -3) / -0.0001.
-    EXPECT_EQ(collapsed.m24, 0);
+    EXPECT_NEAR(collapsed.m14, 500000, 1e-6);
+    // m24 = w ((y3 - y1)(x0 - x2) + (x3 - x1)(y2 - y0)) / D = 10 (2 * 4 + 2 * 1) / -0.0001.
+    EXPECT_NEAR(collapsed.m24, -1000000, 1e-6);
 
-    // A tiny positive D0 (a 0.001 by 0.001 strip onto itself: D0 = 1e-12) becomes +0.0001.
-    const auto tiny = transformOntoTrapezoid({ 0.001, 0.001 }, rectangle(0, 0, 0.001, 0.001));
-    EXPECT_NEAR(tiny.m11, 0.001 * 0.001 * 0.001 * 0.001 / 0.0001, 1e-18);
+    // A tiny D0 keeps its sign: the translation m41 = x0 D0 / D is then
+    // x0 * 1e-8 whichever the sign. A 0.001-point strip onto a copy of
+    // itself at (5, 7) has D0 = -1e-12; onto its mirror image along the
+    // diagonal, +1e-12.
+    const struct {
+        const char* what;
+        Trapezoid trapezoid;
+    } tiny[] = {
+        { "negative", { { 5, 7 }, { 5.001, 7 }, { 5, 7.001 }, { 5.001, 7.001 } } },
+        { "positive", { { 5, 7 }, { 5, 7.001 }, { 5.001, 7 }, { 5.001, 7.001 } } },
+    };
+    for (const auto& [what, trapezoid] : tiny) {
+        const auto t = transformOntoTrapezoid({ 0.001, 0.001 }, trapezoid);
+        EXPECT_NEAR(t.m41, 5e-8, 1e-12) << what;
+        EXPECT_NEAR(t.m42, 7e-8, 1e-12) << what;
+    }
 }
 
 TEST(GenieGeometryTest, CurvePointSolvesTheAxisWithThreeNewtonSteps)

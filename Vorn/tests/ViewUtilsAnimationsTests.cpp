@@ -1,6 +1,8 @@
 #include "Vorn/ViewUtils.h"
 
 #include "Vorn/tests/ViewUtilsFixture.h"
+#include "framework/ScrollComponentView.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/quartzcore/CAAnimation.h"
@@ -126,6 +128,58 @@ TEST_F(ViewUtilsAnimationTest, TheGenieSlidesTheStripsUpAlongTheCurves)
     env.advance(3.5 * kFrame);
     EXPECT_THAT(pixel(195, 450), LooksLike(kWhite));
     EXPECT_THAT(pixel(195, 360), LooksLike(kRed));
+}
+
+// A scrolled scroll view: its bounds origin is its content offset, so its
+// content sits higher on screen than its frames say.
+TEST_F(ViewUtilsAnimationTest, TheGeniesStripsStartWhereTheViewWasInAScrolledScrollView)
+{
+    const Value scroller = run(R"(globalThis.scroller = host.views.create("ScrollView");
+        host.views.insertChild(root, scroller, 0);
+        host.views.setFrame(scroller, 0, 0, 390, 844);
+        globalThis.card = red('card', 145, 672, 100, 100, scroller);
+        scroller)");
+    auto scrollView = std::dynamic_pointer_cast<ScrollComponentView>(viewFor(scroller))->scrollView();
+    scrollView->setContentOffset({ 0, 300 });
+    env.advance(kFrame);
+    // On screen at (145, 372, 100, 100).
+    const std::pair<double, double> inside[] = { { 150, 377 }, { 240, 467 }, { 195, 420 } };
+    const std::pair<double, double> outside[] = { { 140, 377 }, { 150, 367 }, { 195, 477 }, { 195, 720 } };
+    auto expectShownInPlace = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const auto& [x, y] : inside)
+            EXPECT_THAT(pixel(x, y), LooksLike(kRed)) << x << ", " << y;
+        for (const auto& [x, y] : outside)
+            EXPECT_THAT(pixel(x, y), LooksLike(kWhite)) << x << ", " << y;
+    };
+    expectShownInPlace("before");
+
+    run("utils.animateGenie(card, 0, 0)");
+    auto card = viewFor(run("card"));
+    ASSERT_TRUE(card->isHidden());
+    env.advance(kFrame);
+    expectShownInPlace("the first frame");
+    // After the slide the picture is in the rect above the screen, not one
+    // content offset lower (at y 100 to 140).
+    env.advance(0.7);
+    EXPECT_THAT(pixel(195, 120), LooksLike(kWhite));
+    EXPECT_THAT(pixel(195, 420), LooksLike(kWhite));
+}
+
+TEST_F(ViewUtilsAnimationTest, TheGeniesContainerClipsAsTheSuperviewDoes)
+{
+    for (const bool clips : { false, true }) {
+        SCOPED_TRACE(clips);
+        run("globalThis.parent = place('parent', 0, 0, 390, 844); globalThis.card = red('card', 145, 372, 100, 100, parent)");
+        auto parent = viewFor(run("parent"));
+        parent->setClipsToBounds(clips);
+        run("utils.animateGenie(card, 0, 0)");
+        const auto subviews = parent->subviews();
+        ASSERT_EQ(subviews.size(), 2u);
+        EXPECT_EQ(subviews[0]->clipsToBounds(), clips);
+        env.advance(1.6);
+        run("host.views.drop(parent)");
+    }
 }
 
 TEST_F(ViewUtilsAnimationTest, TheGenieRefusesWarnsOrCannotSnapshot)

@@ -94,6 +94,22 @@ TEST_F(ZuSocialShareImageLinkTest, AttachesDecodedImagesAndLeavesOutWhatCannotBe
     EXPECT_EQ(requests(), 6) << "fetched anew each time";
 }
 
+TEST_F(ZuSocialShareImageLinkTest, ANamedImageWinsAndTheLinkIsNotFetched)
+{
+    run("share('tweet', { image: 'share', imagelink: '" + server.url("/image.png") + "' })");
+    ASSERT_NE(sheet(), nullptr);
+    ASSERT_EQ(sheet()->images().size(), 1u);
+    EXPECT_EQ(sheet()->images()[0]->sourceURL(), UIImage::imageNamed("share")->sourceURL());
+    EXPECT_EQ(requests(), 0);
+
+    // The same link alone is fetched: the count does see requests.
+    transition();
+    sheet()->simulateResult(SLComposeViewControllerResult::Cancelled);
+    transition();
+    EXPECT_EQ(imagesSharedFrom("/image.png"), 1u);
+    EXPECT_EQ(requests(), 1);
+}
+
 TEST_F(ZuSocialShareImageLinkTest, TheLoadBlocksTheMainQueueSoASecondShareWaitsAndFindsTheSheetUp)
 {
     run("share('tweet', { imagelink: '" + server.url("/image.png") + "' }); share('tweet', { imagelink: '" + server.url("/image.jpg") + "' })");

@@ -1,7 +1,14 @@
 #include "Vorn/ZuSocialShare.h"
 
 #include "Vorn/tests/SocialShareFixture.h"
+#include "platform/graphics/tests/EncodedImages.h"
 #include "platform/uikit/UIAlertController.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -131,6 +138,22 @@ TEST_F(ZuSocialShareTest, OptionsThatCannotBeMadeIntoItemsAreLeftOut)
         shown->simulateResult(SLComposeViewControllerResult::Cancelled);
         transition();
     }
+}
+
+TEST_F(ZuSocialShareTest, AnImageLinkToALocalFileIsNotReadEvenWhenItIsAnImage)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("vorn-share-" + std::to_string(::getpid()) + ".png");
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << encoded::png(30, 20);
+    }
+    ASSERT_TRUE(UIImage::imageWithContentsOfFile(path.string())) << "the file is a readable image";
+
+    run("share('tweet', { imagelink: 'file://" + path.string() + "' })");
+    std::filesystem::remove(path);
+    auto shown = sheet();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->images().empty());
 }
 
 TEST_F(ZuSocialShareTest, ArgumentsOfTheWrongTypeAreJavaScriptErrors)

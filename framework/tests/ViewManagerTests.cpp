@@ -53,9 +53,15 @@ TEST_F(ViewPropsTest, AValueThatIsNoColourThrowsAndChangesNothing)
         { R"({ backgroundColor: 0x100000000 })", R"(TypeError: the prop "backgroundColor" of View (UIColor) must be a colour, not 4294967296)" },
         { R"({ backgroundColor: true })", R"(TypeError: the prop "backgroundColor" of View (UIColor) must be a colour, not boolean)" },
         { R"({ backgroundColor: [255, 0, 0] })", R"(TypeError: the prop "backgroundColor" of View (UIColor) must be a colour, not array)" },
+        { R"({ backgroundColor: "red\nTypeError: forged" })", R"(TypeError: the prop "backgroundColor" of View (UIColor) must be a colour, not "red\nTypeError: forged")" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(run(std::string("attempt(() => host.views.update(box, ") + c.props + "))"), Value(c.error)) << c.props;
+    // A megabyte of it is quoted as its first 80 characters.
+    EXPECT_EQ(run(R"(attempt(() => host.views.update(box, { backgroundColor: "#" + "f".repeat(1 << 20) })))"),
+        Value(R"(TypeError: the prop "backgroundColor" of View (UIColor) must be a colour, not "#)" + std::string(79, 'f') + "\"…"));
+    EXPECT_EQ(run(R"(attempt(() => host.views.update(box, { ["p".repeat(1 << 20)]: 1 })))"),
+        Value("TypeError: View has no prop \"" + std::string(80, 'p') + "\"…"));
     EXPECT_EQ(box->backgroundColor(), UIColor::colorWithRed(0, 0, 1, 1));
     EXPECT_EQ(box->alpha(), 0.25);
 }

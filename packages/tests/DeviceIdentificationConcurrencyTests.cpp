@@ -150,6 +150,20 @@ TEST_F(DeviceIdentificationTest, AnswersTheRequestIdAndSendsTheKeyOnlyInTheHeade
     EXPECT_EQ(outcome->calls, 1) << "the time-out of an answered request does nothing";
 }
 
+TEST_F(DeviceIdentificationTest, ValuesFromOutsideAreLoggedQuotedAndCut)
+{
+    reply(200, R"({"requestId": "x\n[bundle] forged line"})");
+    auto outcome = identify(configuration(), std::string(1 << 20, 'u'));
+    const auto* response = std::get_if<VisitorIdentificationResponse>(&outcome->result);
+    ASSERT_NE(response, nullptr) << description(*outcome);
+    EXPECT_EQ(response->requestId, "x\n[bundle] forged line") << "answered as the service gave it";
+
+    const auto entries = PackageLog::shared().entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1], "device-identification: visitor request for linked id \"" + std::string(80, 'u') + "\"…");
+    EXPECT_EQ(entries[2], R"(device-identification: request id "x\n[bundle] forged line")");
+}
+
 TEST_F(DeviceIdentificationTest, ABadAnswerFailsWithAReadableDescription)
 {
     struct Case {

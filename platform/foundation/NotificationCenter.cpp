@@ -61,6 +61,12 @@ void NSNotificationCenter::erase(Entries::iterator entry)
     m_entries.erase(entry);
 }
 
+bool NSNotificationCenter::hasRegistrations(const void* observer)
+{
+    std::lock_guard lock(m_mutex);
+    return m_byObserver.contains(observer);
+}
+
 void NSNotificationCenter::post(const NSNotification& notification)
 {
     struct Delivery {

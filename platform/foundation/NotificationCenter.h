@@ -36,6 +36,9 @@ public:
     // Removes every registration of `observer` (for `name`, when given).
     void removeObserver(const void* observer);
     void removeObserver(const void* observer, const std::string& name);
+    // Whether any registration of `observer` is still held, released or not:
+    // a released observer's entries stay until the next post drops them.
+    bool hasRegistrations(const void* observer);
 
     void post(const NSNotification& notification);
     void post(const std::string& name, const void* object = nullptr, Value userInfo = {});

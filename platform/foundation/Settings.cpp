@@ -92,6 +92,7 @@ Setter flag(bool Settings::*field)
 const std::map<std::string, Setter>& setters()
 {
     static const std::map<std::string, Setter> table = {
+        { "app_name", text(&Settings::appName) },
         { "attribution_token", text(&Settings::attributionToken) },
         { "product_web_site", text(&Settings::productWebSite) },
         { "app_store_id", text(&Settings::appStoreId) },

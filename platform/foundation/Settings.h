@@ -9,6 +9,8 @@
 // No secret has a value here: the attribution token comes from outside.
 struct Settings {
     // App build settings.
+    // The name the system shows for the app (its bundle's display name).
+    std::string appName = "Brindlow";
     std::string attributionToken;
     std::string productWebSite = "https://brindlow.app";
     std::string appStoreId = "1584320000";

@@ -46,8 +46,15 @@ public:
     // sheet ends once: later results are ignored.
     void simulateResult(SLComposeViewControllerResult result);
 
+    // A dimmed screen under a card with the service's name, the text, the
+    // first link and the first image, drawn as the sheet appears.
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+
 private:
     explicit SLComposeViewController(std::string serviceType);
+
+    void buildCard();
 
     std::string m_serviceType;
     std::vector<std::shared_ptr<NSURL>> m_URLs;
@@ -55,4 +62,5 @@ private:
     std::string m_initialText;
     CompletionHandler m_completionHandler;
     bool m_ended = false;
+    std::shared_ptr<UIView> m_card;
 };

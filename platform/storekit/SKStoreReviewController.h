@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
-// The window StoreKit shows its review prompt in.
+// The window StoreKit shows its review prompt in: a small prompt in the
+// middle of a dimmed screen, with the app's name (Settings::appName), five
+// stars and a button to close it.
 class SKStoreReviewPresentationWindow : public UIWindow {
 public:
     static std::shared_ptr<SKStoreReviewPresentationWindow> create();
@@ -13,6 +15,7 @@ public:
 
 protected:
     using UIWindow::UIWindow;
+    void init() override;
 };
 
 // The store's review prompt. A request reports nothing back; the device

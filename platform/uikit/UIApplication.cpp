@@ -4,6 +4,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Fatal.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/QuotedValue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/WeakBind.h"
@@ -358,7 +359,7 @@ std::optional<NSError> UIApplication::checkIconName(const std::optional<std::str
         return std::nullopt;
     const auto& declared = Settings::shared().alternateIconNames;
     if (std::find(declared.begin(), declared.end(), *name) == declared.end())
-        return NSError { "NSCocoaErrorDomain", 4, "The icon \"" + *name + "\" is not declared by the app." };
+        return NSError { "NSCocoaErrorDomain", 4, "The icon " + quotedValue(*name) + " is not declared by the app." };
     return std::nullopt;
 }
 
