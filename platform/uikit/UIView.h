@@ -192,8 +192,9 @@ public:
     static void animateWithDuration(double seconds, std::function<void()> animations, std::function<void(bool finished)> completion = nullptr);
 
     // The frontmost visible, interactive descendant (or this view) containing
-    // `point`, given in this view's coordinates.
-    virtual std::shared_ptr<UIView> hitTest(CGPoint point);
+    // `point`, given in this view's coordinates. Not virtual: one walk down
+    // the tree asks each view's pointInside() in turn.
+    std::shared_ptr<UIView> hitTest(CGPoint point);
     virtual bool pointInside(CGPoint point) const;
 
     std::shared_ptr<UIResponder> nextResponder() const override;
@@ -248,6 +249,7 @@ private:
     void placeSubview(const std::shared_ptr<UIView>& subview, const std::function<size_t()>& locate);
     void placeLayer(const UIView& view, size_t index);
     void detachSubview(UIView& view);
+    static void forEachInSubtree(UIView& view, const std::function<void(UIView&)>& visit);
     static void notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow>& newWindow);
     // Before anyone hears of the move, every view below answers the new window.
     static void setWindow(UIView& view, const std::shared_ptr<UIWindow>& window);
