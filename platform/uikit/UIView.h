@@ -129,12 +129,10 @@ public:
 
     // setNeedsLayout() marks the view and asks for the next layout pass: one
     // per turn of the main queue, which visits only the views marked and their
-    // superview chains, superviews before subviews, each view at most once (a
-    // view marked again once laid out waits for the next pass). A bounds size
-    // change and a change of subviews mark the view too, and so does being
-    // added to a superview; a view starts marked. The same pass then lays out
-    // the marked layers. layoutIfNeeded() runs the pass now for this view and
-    // its subviews, and for every marked layer.
+    // superview chains, superviews before subviews, each view at most once (a view marked
+    // again once laid out waits for the next pass), then the marked layers. A bounds size
+    // change, a change of subviews and being added to a superview mark the view; a view starts
+    // marked. layoutIfNeeded() runs the pass now for this view and its subviews, and the layers.
     virtual void layoutSubviews();
     void setNeedsLayout();
     void layoutIfNeeded();
