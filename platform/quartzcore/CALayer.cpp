@@ -85,11 +85,13 @@ LayerLayoutQueue& layerLayoutQueue()
     return Environment::current().shared<LayerLayoutQueue>();
 }
 
-// Superlayers first. Each layer's depth is worked out once, so a deep chain
-// of marked layers costs linear time.
+// Superlayers first, in the order marked among equals. Each layer's depth
+// is worked out once and the layers are counted into their depths, so many
+// marked layers, or a deep chain of them, cost linear time.
 void sortByDepth(std::vector<std::shared_ptr<CALayer>>& layers)
 {
     std::unordered_map<const CALayer*, size_t> depths;
+    depths.reserve(layers.size());
     std::vector<std::shared_ptr<CALayer>> chain;
     const auto depthOf = [&](const std::shared_ptr<CALayer>& layer) {
         chain.clear();
@@ -105,13 +107,22 @@ void sortByDepth(std::vector<std::shared_ptr<CALayer>>& layers)
             depths[it->get()] = depth++;
         return depths[layer.get()];
     };
-    std::vector<std::pair<size_t, std::shared_ptr<CALayer>>> ordered;
-    ordered.reserve(layers.size());
-    for (auto& layer : layers)
-        ordered.emplace_back(depthOf(layer), std::move(layer));
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < ordered.size(); ++i)
-        layers[i] = std::move(ordered[i].second);
+    std::vector<size_t> layerDepths;
+    layerDepths.reserve(layers.size());
+    size_t deepest = 0;
+    for (const auto& layer : layers) {
+        layerDepths.push_back(depthOf(layer));
+        deepest = std::max(deepest, layerDepths.back());
+    }
+    std::vector<size_t> starts(deepest + 2, 0);
+    for (size_t depth : layerDepths)
+        ++starts[depth + 1];
+    for (size_t depth = 1; depth < starts.size(); ++depth)
+        starts[depth] += starts[depth - 1];
+    std::vector<std::shared_ptr<CALayer>> ordered(layers.size());
+    for (size_t i = 0; i < layers.size(); ++i)
+        ordered[starts[layerDepths[i]]++] = std::move(layers[i]);
+    layers = std::move(ordered);
 }
 
 } // namespace
