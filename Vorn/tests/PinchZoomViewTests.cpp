@@ -126,6 +126,41 @@ TEST_F(PinchZoomViewTest, APinchZoomsUpToThreeTimesFreezingBothScrollViewsAndSpr
     EXPECT_EQ(view->layer()->animationForKey("transform"), nullptr);
 }
 
+// The container finds the scroll views to freeze when it is laid out; it is
+// laid out wherever it lands, even when it had its frame, and its layout,
+// a turn before.
+TEST_F(PinchZoomViewTest, AContainerFramedFirstThenInsertedOrMovedIntoScrollViewsFreezesThem)
+{
+    const struct {
+        const char* name;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        { "inserted a turn after its frame",
+            R"(globalThis.zoom = host.views.create("PinchZoomView");
+               host.views.setFrame(zoom, 50, 100, 200, 200);)",
+            "host.views.insertChild(inner, zoom, 0)" },
+        { "moved in from the root view", R"(globalThis.zoom = place("PinchZoomView", root, [50, 100, 200, 200]);)",
+            "host.views.removeChild(root, zoom); host.views.insertChild(inner, zoom, 0)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(R"(globalThis.outer = place("ScrollView", root, [0, 0, 390, 700]);
+               globalThis.inner = place("ScrollView", outer, [0, 0, 390, 600]);)");
+        run(c.before);
+        run(c.after);
+        scrollViews = { std::dynamic_pointer_cast<ScrollComponentView>(viewFor("outer")),
+            std::dynamic_pointer_cast<ScrollComponentView>(viewFor("inner")) };
+        touchDown(20);
+        spreadTo(40);
+        EXPECT_EQ(scrolling(), "00");
+        lift();
+        scrollViews.clear();
+        run("host.views.drop(outer)");
+        env.advance(1);
+    }
+}
+
 TEST_F(PinchZoomViewTest, ClosingFingersNeverShrinkTheContent)
 {
     auto view = mount();

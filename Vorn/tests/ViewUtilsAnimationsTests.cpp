@@ -116,6 +116,38 @@ TEST_F(ViewUtilsAnimationTest, TheGeniePoursTheViewIntoTheRectAboveTheScreen)
     EXPECT_NEAR(frame.size.height, 40, 1e-9);
 }
 
+// On a busy main thread the genie's work runs past the time of the frame
+// that is due next; that frame, late, still shows the strips where the view
+// was, not piled up at the container's corner.
+TEST_F(ViewUtilsAnimationTest, TheGeniesFirstFrameShowsTheViewWhereItWasEvenWhenTheFrameRunsLate)
+{
+    for (const double late : { 1.0, 1.5, 4.0 }) {
+        SCOPED_TRACE(late);
+        const Value tag = run("globalThis.card = red('card', 145, 372, 100, 100)");
+        // Another animation keeps the frames coming.
+        auto other = CALayer::create();
+        window->layer()->addSublayer(other);
+        auto pulse = CABasicAnimation::create("opacity");
+        pulse->setFromValue(0.5);
+        pulse->setToValue(1.0);
+        pulse->setDuration(10);
+        other->addAnimation(pulse);
+        env.advance(2 * kFrame);
+
+        // The module's work waits on the main queue while the clock passes the next frame's time.
+        utils()->animateGenie(static_cast<int>(tag.asNumber()), 0, 0);
+        env.clock().set(env.clock().now() + durationFromSeconds(late * kFrame));
+        env.advance(0.0);
+        EXPECT_TRUE(viewFor(tag)->isHidden()) << "the genie ran";
+        EXPECT_THAT(pixel(150, 377), LooksLike(kRed));
+        EXPECT_THAT(pixel(240, 467), LooksLike(kRed));
+        EXPECT_THAT(pixel(5, 5), LooksLike(kWhite)) << "no strip at the corner";
+        env.advance(1.6);
+        run("host.views.drop(card)");
+        other->removeFromSuperlayer();
+    }
+}
+
 TEST_F(ViewUtilsAnimationTest, TheGenieSlidesTheStripsUpAlongTheCurves)
 {
     run("globalThis.card = red('card', 145, 372, 100, 100)");

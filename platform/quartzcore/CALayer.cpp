@@ -4,6 +4,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Fatal.h"
+#include "platform/foundation/TreeRelease.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/quartzcore/CATransaction.h"
 #include "platform/quartzcore/LayerAnimator.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -45,7 +47,10 @@ std::shared_ptr<CALayer> CALayer::create()
 
 CALayer::CALayer() = default;
 
-CALayer::~CALayer() = default;
+CALayer::~CALayer()
+{
+    TreeRelease::release(std::exchange(m_sublayers, {}));
+}
 
 void CALayer::setPosition(CGPoint position)
 {
@@ -62,15 +67,139 @@ void CALayer::setBounds(CGRect bounds)
     const CGRect old = std::exchange(m_bounds, bounds);
     didChangeValue("bounds", old, bounds);
     if (old.size != bounds.size)
-        layOut();
+        setNeedsLayout();
 }
 
-void CALayer::layOut()
+namespace {
+
+// The layers marked for the next layout pass, in the order marked.
+struct LayerLayoutQueue {
+    std::vector<std::weak_ptr<CALayer>> marked;
+    bool posted = false;
+    uint64_t lastPass = 0;
+    std::function<void()> prelude;
+};
+
+LayerLayoutQueue& layerLayoutQueue()
 {
-    if (std::exchange(m_layingOut, true))
+    return Environment::current().shared<LayerLayoutQueue>();
+}
+
+// Superlayers first, in the order marked among equals. Each layer's depth
+// is worked out once and the layers are counted into their depths, so many
+// marked layers, or a deep chain of them, cost linear time.
+void sortByDepth(std::vector<std::shared_ptr<CALayer>>& layers)
+{
+    std::unordered_map<const CALayer*, size_t> depths;
+    depths.reserve(layers.size());
+    std::vector<std::shared_ptr<CALayer>> chain;
+    const auto depthOf = [&](const std::shared_ptr<CALayer>& layer) {
+        chain.clear();
+        size_t depth = 0;
+        for (auto current = layer; current; current = current->superlayer()) {
+            if (auto found = depths.find(current.get()); found != depths.end()) {
+                depth = found->second + 1;
+                break;
+            }
+            chain.push_back(current);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            depths[it->get()] = depth++;
+        return depths[layer.get()];
+    };
+    std::vector<size_t> layerDepths;
+    layerDepths.reserve(layers.size());
+    size_t deepest = 0;
+    for (const auto& layer : layers) {
+        layerDepths.push_back(depthOf(layer));
+        deepest = std::max(deepest, layerDepths.back());
+    }
+    std::vector<size_t> starts(deepest + 2, 0);
+    for (size_t depth : layerDepths)
+        ++starts[depth + 1];
+    for (size_t depth = 1; depth < starts.size(); ++depth)
+        starts[depth] += starts[depth - 1];
+    std::vector<std::shared_ptr<CALayer>> ordered(layers.size());
+    for (size_t i = 0; i < layers.size(); ++i)
+        ordered[starts[layerDepths[i]]++] = std::move(layers[i]);
+    layers = std::move(ordered);
+}
+
+} // namespace
+
+void CALayer::setNeedsLayout()
+{
+    if (std::exchange(m_needsLayout, true))
         return;
+    if (!Environment::isInstalled() || !isMainThread()) {
+        // A tree built off the main thread is its thread's alone: no pass
+        // reaches it. Marks made by the layout itself are absorbed.
+        layoutSublayers();
+        m_needsLayout = false;
+        return;
+    }
+    layerLayoutQueue().marked.push_back(weak_from_this());
+    scheduleLayoutPass();
+}
+
+void CALayer::scheduleLayoutPass()
+{
+    assertMainThread("CALayer::scheduleLayoutPass");
+    if (!std::exchange(layerLayoutQueue().posted, true))
+        DispatchQueue::main()->async(&CALayer::runLayoutPass);
+}
+
+void CALayer::setLayoutPassPrelude(std::function<void()> prelude)
+{
+    assertMainThread("CALayer::setLayoutPassPrelude");
+    layerLayoutQueue().prelude = std::move(prelude);
+}
+
+void CALayer::runLayoutPass()
+{
+    auto& queue = layerLayoutQueue();
+    queue.posted = false;
+    if (auto prelude = queue.prelude)
+        prelude();
+    layoutMarkedLayers();
+}
+
+void CALayer::layOut(uint64_t pass)
+{
+    if (!m_needsLayout || m_layoutPass == pass)
+        return;
+    auto self = shared_from_this(); // the layout may release the layer's last holder
+    m_needsLayout = false;
+    m_layoutPass = pass;
     layoutSublayers();
-    m_layingOut = false;
+}
+
+void CALayer::layoutMarkedLayers()
+{
+    assertMainThread("CALayer::layoutMarkedLayers");
+    auto& queue = layerLayoutQueue();
+    const uint64_t pass = ++queue.lastPass;
+    std::vector<std::weak_ptr<CALayer>> laterPass;
+    // Sublayers that a layout marks come round in the next batch of this pass.
+    while (!queue.marked.empty()) {
+        std::vector<std::shared_ptr<CALayer>> due;
+        for (auto& weak : std::exchange(queue.marked, {})) {
+            auto layer = weak.lock();
+            if (!layer || !layer->m_needsLayout)
+                continue;
+            if (layer->m_layoutPass == pass)
+                laterPass.push_back(std::move(weak));
+            else
+                due.push_back(std::move(layer));
+        }
+        sortByDepth(due);
+        for (const auto& layer : due)
+            layer->layOut(pass);
+    }
+    if (laterPass.empty())
+        return;
+    queue.marked = std::move(laterPass);
+    scheduleLayoutPass();
 }
 
 void CALayer::setAnchorPoint(CGPoint anchorPoint)
@@ -151,7 +280,7 @@ void CALayer::insertAt(const std::shared_ptr<CALayer>& layer, size_t index)
 {
     m_sublayers.insert(m_sublayers.begin() + static_cast<std::ptrdiff_t>(index), layer);
     layer->m_superlayer = weak_from_this();
-    layOut();
+    setNeedsLayout();
 }
 
 void CALayer::removeFromSuperlayer()
@@ -165,6 +294,7 @@ void CALayer::removeFromSuperlayer()
     auto& siblings = superlayer->m_sublayers;
     siblings.erase(std::find(siblings.begin(), siblings.end(), self));
     m_superlayer.reset();
+    superlayer->setNeedsLayout();
 }
 
 bool CALayer::isDescendantOf(const CALayer& ancestor) const
@@ -203,29 +333,35 @@ std::shared_ptr<const CALayer> CALayer::root() const
 
 CGPoint CALayer::convert(CGPoint point, const CALayer& from, const CALayer& to)
 {
-    // Up from `from` to the nearest layer that is `to` or one of its
-    // ancestors, then down to `to`. With no such layer both meet in the
-    // space the roots are positioned in.
-    std::vector<const CALayer*> targetChain;
+    // Between neighbours without climbing the tree, as a walk down one does.
+    if (&from == &to)
+        return point;
+    if (to.m_superlayer.lock().get() == &from)
+        return to.fromSuperlayer(point);
+    if (from.m_superlayer.lock().get() == &to)
+        return from.toSuperlayer(point);
+    // Up from `from` to the nearest common ancestor, then down to `to`. With
+    // none both meet in the space the roots are positioned in. Each chain is
+    // walked once, so deep trees cost linear time.
     std::vector<std::shared_ptr<CALayer>> held;
-    targetChain.push_back(&to);
-    for (auto layer = to.superlayer(); layer; layer = layer->superlayer()) {
-        targetChain.push_back(layer.get());
-        held.push_back(layer);
+    const auto chainToRoot = [&held](const CALayer& layer) {
+        std::vector<const CALayer*> chain { &layer };
+        for (auto up = layer.superlayer(); up; up = up->superlayer()) {
+            chain.push_back(up.get());
+            held.push_back(up);
+        }
+        return chain;
+    };
+    const auto up = chainToRoot(from), down = chainToRoot(to);
+    size_t below = up.size(), above = down.size();
+    while (below > 0 && above > 0 && up[below - 1] == down[above - 1]) {
+        --below;
+        --above;
     }
-    auto meeting = targetChain.end();
-    std::shared_ptr<CALayer> current;
-    const CALayer* layer = &from;
-    while (layer) {
-        meeting = std::find(targetChain.begin(), targetChain.end(), layer);
-        if (meeting != targetChain.end())
-            break;
-        point = layer->toSuperlayer(point);
-        current = layer->superlayer();
-        layer = current.get();
-    }
-    for (auto it = std::make_reverse_iterator(meeting); it != targetChain.rend(); ++it)
-        point = (*it)->fromSuperlayer(point);
+    for (size_t i = 0; i < below; ++i)
+        point = up[i]->toSuperlayer(point);
+    for (size_t i = above; i-- > 0;)
+        point = down[i]->fromSuperlayer(point);
     return point;
 }
 
@@ -260,6 +396,10 @@ struct CALayer::AddedAnimation {
     TimePoint begin;
     TimePoint end;
     double duration;
+    // Begun when added, unless the first frame that commits it is earlier
+    // (a frame that runs late keeps its own time): then it begins there, so
+    // that frame shows its start rather than the model values.
+    bool beginsByFirstFrame = false;
     bool started = false;
     bool ended = false;
     // Released when the animation ends, so that the transactions it was
@@ -270,6 +410,12 @@ struct CALayer::AddedAnimation {
     {
         const auto mode = animation->fillMode();
         return mode == CAAnimation::FillMode::Forwards || mode == CAAnimation::FillMode::Both;
+    }
+
+    void beginAt(TimePoint time)
+    {
+        begin = time;
+        end = saturatingAdd(time, durationFromSeconds(duration));
     }
 };
 
@@ -282,8 +428,9 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
     added->key = key;
     added->animation = animation->copy();
     added->duration = animation->duration() > 0 ? animation->duration() : CATransaction::animationDuration();
-    added->begin = animation->beginTime() != 0 ? TimePoint(durationFromSeconds(animation->beginTime())) : Clock::current().now();
-    added->end = saturatingAdd(added->begin, durationFromSeconds(added->duration));
+    const bool ownBegin = animation->beginTime() != 0;
+    added->beginAt(ownBegin ? TimePoint(durationFromSeconds(animation->beginTime())) : Clock::current().now());
+    added->beginsByFirstFrame = !ownBegin;
     added->transactions = CATransaction::holdsForAddedAnimation();
     if (!key.empty())
         removeAnimationForKey(key);
@@ -358,6 +505,8 @@ void CALayer::commitFrame(TimePoint time)
     AnimatedValues values = modelValues();
     std::vector<std::shared_ptr<AddedAnimation>> started, finished;
     for (const auto& added : m_animations) {
+        if (std::exchange(added->beginsByFirstFrame, false) && time < added->begin)
+            added->beginAt(time);
         if (!added->started && time >= added->begin) {
             added->started = true;
             started.push_back(added);

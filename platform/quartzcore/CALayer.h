@@ -8,6 +8,7 @@
 #include "platform/quartzcore/CATransform3D.h"
 #include "platform/graphics/RGBAColor.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,12 +132,22 @@ public:
     void removeFromSuperlayer();
     bool isDescendantOf(const CALayer& ancestor) const;
 
-    // Sizes and places the sublayers; nothing by default. Called at once
-    // (not in a later pass) when the bounds size changes and when a sublayer
-    // is added, after observers heard of the change, so a layer that fills its
-    // sublayers with its bounds covers a newcomer too. Not called again from
-    // within itself.
+    // Sizes and places the sublayers; nothing by default. Called in the
+    // layout pass of a layer marked by setNeedsLayout(), which a change of
+    // its bounds size or of its sublayers makes too: once per turn of the
+    // main queue, superlayers before their sublayers, each layer at most once
+    // per pass (one marked again once laid out waits for the next). Off the
+    // main thread a mark lays the layer out at once.
     virtual void layoutSublayers() { }
+    void setNeedsLayout();
+    bool needsLayout() const { return m_needsLayout; }
+    // Lays out every marked layer now. Main thread.
+    static void layoutMarkedLayers();
+    // The layout pass of the environment: one block on the main queue, run
+    // once per turn while anything is marked. It runs the prelude (where
+    // UIKit lays out its views), then the marked layers. Main thread.
+    static void scheduleLayoutPass();
+    static void setLayoutPassPrelude(std::function<void()> prelude);
 
     // Between this layer's coordinates and another layer's. Layers of
     // different trees meet in the space their root layers are positioned in;
@@ -148,7 +159,10 @@ public:
 
     // A non-empty key replaces the animation added under the same key, which
     // stops unfinished; an empty key adds one that no key reaches. A duration
-    // of 0 becomes the transaction's and a begin time of 0 the current time.
+    // of 0 becomes the transaction's. A begin time of 0 becomes the current
+    // time, or the time of the first display frame that commits the
+    // animation when that frame runs late and its time is earlier: the frame
+    // shows the animation's start, never the model values.
     void addAnimation(const std::shared_ptr<CAAnimation>& animation, const std::string& key = {});
     std::shared_ptr<CAAnimation> animationForKey(const std::string& key) const;
     void removeAnimationForKey(const std::string& key);
@@ -192,7 +206,8 @@ private:
     struct AddedAnimation;
     void stopAnimations(std::vector<std::shared_ptr<AddedAnimation>> removed);
     void needsCommit();
-    void layOut();
+    void layOut(uint64_t pass);
+    static void runLayoutPass();
 
     CGPoint m_position;
     CGRect m_bounds;
@@ -220,5 +235,6 @@ private:
     std::vector<std::shared_ptr<AddedAnimation>> m_animations;
     AnimatedValues m_presented;
     bool m_needsCommit = false;
-    bool m_layingOut = false;
+    bool m_needsLayout = false;
+    uint64_t m_layoutPass = 0;
 };

@@ -14,9 +14,12 @@ LayerAnimator& LayerAnimator::current()
 
 void LayerAnimator::layerNeedsFrame(const std::shared_ptr<CALayer>& layer)
 {
-    const bool known = std::any_of(m_layers.begin(), m_layers.end(), [&](const auto& weak) { return weak.lock() == layer; });
-    if (!known)
-        m_layers.push_back(layer);
+    auto& listed = m_listed[layer.get()];
+    // An expired entry at the address is a released layer's, gone at the next frame.
+    if (listed.lock() != layer) {
+        listed = layer;
+        m_layers.push_back({ layer.get(), layer });
+    }
     updateFrameCallback();
 }
 
@@ -29,8 +32,8 @@ void LayerAnimator::transactionCommitted(std::weak_ptr<void> animations, std::fu
 void LayerAnimator::layerLeftTree(const CALayer& layer)
 {
     std::vector<std::shared_ptr<CALayer>> leaving;
-    for (const auto& weak : m_layers)
-        if (auto animated = weak.lock(); animated && (animated.get() == &layer || animated->isDescendantOf(layer)))
+    for (const auto& listed : m_layers)
+        if (auto animated = listed.layer.lock(); animated && (animated.get() == &layer || animated->isDescendantOf(layer)))
             leaving.push_back(std::move(animated));
     for (const auto& animated : leaving)
         animated->removeAllAnimations();
@@ -40,15 +43,21 @@ void LayerAnimator::frame(double timestamp)
 {
     const TimePoint time = RunLoop::frameTime(std::llround(timestamp * RunLoop::kFramesPerSecond));
     std::vector<std::shared_ptr<CALayer>> layers;
-    for (const auto& weak : m_layers)
-        if (auto layer = weak.lock())
+    for (const auto& listed : m_layers)
+        if (auto layer = listed.layer.lock())
             layers.push_back(std::move(layer));
     // Delegates called from a commit may add animations to other layers.
     for (const auto& layer : layers)
         layer->commitFrame(time);
-    std::erase_if(m_layers, [](const auto& weak) {
-        auto layer = weak.lock();
-        return !layer || !layer->hasAnimations();
+    std::erase_if(m_layers, [this](const Listed& listed) {
+        auto layer = listed.layer.lock();
+        if (layer && layer->hasAnimations())
+            return false;
+        // Only this entry's own: the address may have been listed again for a new layer.
+        if (auto found = m_listed.find(listed.address); found != m_listed.end() && !found->second.owner_before(listed.layer)
+            && !listed.layer.owner_before(found->second))
+            m_listed.erase(found);
+        return true;
     });
 
     std::vector<std::function<void()>> due;
@@ -65,8 +74,8 @@ void LayerAnimator::frame(double timestamp)
 
 void LayerAnimator::updateFrameCallback()
 {
-    const bool needed = !m_pending.empty() || std::any_of(m_layers.begin(), m_layers.end(), [](const auto& weak) {
-        auto layer = weak.lock();
+    const bool needed = !m_pending.empty() || std::any_of(m_layers.begin(), m_layers.end(), [](const Listed& listed) {
+        auto layer = listed.layer.lock();
         return layer && layer->needsFrames();
     });
     if (!needed) {

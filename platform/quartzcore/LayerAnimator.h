@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CALayer;
@@ -32,7 +33,13 @@ private:
         std::weak_ptr<void> animations;
         std::function<void()> completion;
     };
-    std::vector<std::weak_ptr<CALayer>> m_layers;
+    struct Listed {
+        const CALayer* address;
+        std::weak_ptr<CALayer> layer;
+    };
+    std::vector<Listed> m_layers;
+    // The listed layers by address, so that listing is not a scan of them all.
+    std::unordered_map<const CALayer*, std::weak_ptr<CALayer>> m_listed;
     std::vector<Pending> m_pending;
     std::shared_ptr<RunLoop::FrameToken> m_frameToken;
 };

@@ -71,44 +71,86 @@ bool setSource(cairo_t* cairo, const std::optional<RGBAColor>& color, double opa
     return true;
 }
 
-void drawLayer(cairo_t* cairo, const CALayer& layer);
 PlaneMap layerMap(const CALayer& presented);
 std::optional<double> visibleOpacity(const CALayer& presented);
 
-// Everything the layer draws, in its own coordinates, before its effects.
-void drawPlain(cairo_t* cairo, const CALayer& layer, const CALayer& presented, double opacity)
+// A sublayer as it is drawn: what the last frame showed, at what opacity,
+// mapped how into its superlayer. None when it draws nothing.
+struct Placement {
+    std::shared_ptr<CALayer> presented;
+    double opacity;
+    PlaneMap map;
+};
+std::optional<Placement> placement(const CALayer& layer);
+// Drawn in its superlayer's walk, without an offscreen image of its own.
+bool drawsPlainly(const Placement& placement);
+void drawPlaced(cairo_t* cairo, const CALayer& layer, const Placement& placement);
+
+// A layer drawn up to its sublayers, until closePlain() finishes it.
+struct OpenLayer {
+    const CALayer* layer;
+    std::shared_ptr<const CALayer> presented;
+    double opacity;
+    bool group;
+    size_t nextSublayer = 0;
+};
+
+// Moves the user space into the sublayer's; false (and nothing moved) when
+// that cannot be done.
+bool enterPlacement(cairo_t* cairo, const Placement& placement)
+{
+    const CGAffineTransform t = placement.map.affineTransform();
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    return applyInvertibleTransform(cairo, matrix);
+}
+
+// Background, clip (with masksToBounds, kept until closePlain()) and
+// contents, in the layer's space: entered through `placement` when given.
+std::optional<OpenLayer> openPlain(cairo_t* cairo, const CALayer& layer, std::shared_ptr<const CALayer> presented, double opacity,
+    const Placement* placement = nullptr)
 {
     const bool group = opacity < 1 && !layer.sublayers().empty();
     const double alpha = group ? 1 : opacity;
     cairo_save(cairo);
+    if (placement && !enterPlacement(cairo, *placement)) {
+        cairo_restore(cairo);
+        return std::nullopt;
+    }
     if (group)
         cairo_push_group(cairo);
-    if (presented.edgeAntialiasingMask() == 0)
+    if (presented->edgeAntialiasingMask() == 0)
         cairo_set_antialias(cairo, CAIRO_ANTIALIAS_NONE);
-    const CGRect bounds = CGRectStandardize(presented.bounds());
-    const double radius = usableLength(presented.cornerRadius());
+    const CGRect bounds = CGRectStandardize(presented->bounds());
+    const double radius = usableLength(presented->cornerRadius());
 
-    if (setSource(cairo, presented.backgroundColor(), alpha)) {
+    if (setSource(cairo, presented->backgroundColor(), alpha)) {
         addShape(cairo, bounds, radius);
         cairo_fill(cairo);
     }
-    const bool clips = presented.masksToBounds();
-    if (clips) {
+    if (presented->masksToBounds()) {
         cairo_save(cairo);
         addShape(cairo, bounds, radius);
         cairo_clip(cairo);
     }
-    if (const auto* gradient = dynamic_cast<const CAGradientLayer*>(&presented))
+    if (const auto* gradient = dynamic_cast<const CAGradientLayer*>(presented.get()))
         gradient->drawGradient(cairo, alpha);
-    if (const auto& contents = presented.contents())
+    if (const auto& contents = presented->contents())
         contents->paint(cairo, bounds, alpha);
-    if (const auto* text = dynamic_cast<const CATextLayer*>(&presented))
+    if (const auto* text = dynamic_cast<const CATextLayer*>(presented.get()))
         text->drawText(cairo, alpha);
-    for (const auto& sublayer : layer.sublayers())
-        drawLayer(cairo, *sublayer);
-    if (clips)
-        cairo_restore(cairo);
+    return OpenLayer { &layer, std::move(presented), opacity, group };
+}
 
+// Above the sublayers: the clip lifted, the border, the group composited.
+void closePlain(cairo_t* cairo, const OpenLayer& open)
+{
+    const CALayer& presented = *open.presented;
+    const double alpha = open.group ? 1 : open.opacity;
+    if (presented.masksToBounds())
+        cairo_restore(cairo);
+    const CGRect bounds = CGRectStandardize(presented.bounds());
+    const double radius = usableLength(presented.cornerRadius());
     const double borderWidth = std::min({ usableLength(presented.borderWidth()), bounds.size.width / 2, bounds.size.height / 2 });
     if (borderWidth > 0 && setSource(cairo, presented.borderColor(), alpha)) {
         addShape(cairo, bounds, radius);
@@ -116,11 +158,38 @@ void drawPlain(cairo_t* cairo, const CALayer& layer, const CALayer& presented, d
         cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
         cairo_fill(cairo);
     }
-    if (group) {
+    if (open.group) {
         cairo_pop_group_to_source(cairo);
-        cairo_paint_with_alpha(cairo, opacity);
+        cairo_paint_with_alpha(cairo, open.opacity);
     }
     cairo_restore(cairo);
+}
+
+// Everything the layer draws, in its own coordinates, before its effects.
+// The tree is walked with a stack of its own, not by recursion, so depth
+// costs no call stack; only a sublayer with an effect (a shadow, a blur, a
+// compositing filter, perspective) is drawn through a call of its own.
+void drawPlain(cairo_t* cairo, const CALayer& layer, const CALayer& presented, double opacity)
+{
+    std::vector<OpenLayer> open { *openPlain(cairo, layer, presented.shared_from_this(), opacity) };
+    while (!open.empty()) {
+        const auto& sublayers = open.back().layer->sublayers();
+        if (open.back().nextSublayer == sublayers.size()) {
+            closePlain(cairo, open.back());
+            open.pop_back();
+            continue;
+        }
+        const CALayer& sublayer = *sublayers[open.back().nextSublayer++];
+        auto shown = placement(sublayer);
+        if (!shown)
+            continue;
+        if (!drawsPlainly(*shown)) {
+            drawPlaced(cairo, sublayer, *shown);
+            continue;
+        }
+        if (auto opened = openPlain(cairo, sublayer, shown->presented, shown->opacity, &*shown))
+            open.push_back(std::move(*opened));
+    }
 }
 
 
@@ -176,26 +245,47 @@ int blurReach(double radius, double deviceScale)
 // perspective).
 std::optional<CGRect> drawnExtent(const CALayer& layer, const CALayer& presented, double deviceScale)
 {
-    CGRect extent = CGRectStandardize(presented.bounds());
-    if (!presented.masksToBounds()) {
-        for (const auto& sublayer : layer.sublayers()) {
-            const auto shown = sublayer->presentationLayer();
+    // Sublayers first, each extent folded into its superlayer's, with a
+    // stack of its own so that depth costs no call stack.
+    struct Pending {
+        const CALayer* layer;
+        std::shared_ptr<const CALayer> presented;
+        CGAffineTransform toSuperlayer;
+        CGRect extent;
+        size_t nextSublayer = 0;
+    };
+    const auto pending = [](const CALayer& layer, std::shared_ptr<const CALayer> shown, CGAffineTransform toSuperlayer) {
+        const CGRect bounds = CGRectStandardize(shown->bounds());
+        return Pending { &layer, std::move(shown), toSuperlayer, bounds };
+    };
+    std::vector<Pending> stack { pending(layer, presented.shared_from_this(), CGAffineTransformIdentity) };
+    for (;;) {
+        auto& top = stack.back();
+        const auto& sublayers = top.layer->sublayers();
+        if (!top.presented->masksToBounds() && top.nextSublayer < sublayers.size()) {
+            const CALayer& sublayer = *sublayers[top.nextSublayer++];
+            auto shown = sublayer.presentationLayer();
             if (!visibleOpacity(*shown))
                 continue;
             const PlaneMap map = layerMap(*shown);
-            const auto inner = drawnExtent(*sublayer, *shown, deviceScale);
-            if (!inner || !map.isAffine())
+            if (!map.isAffine())
                 return std::nullopt;
-            extent = CGRectUnion(extent, CGRectApplyAffineTransform(*inner, map.affineTransform()));
+            stack.push_back(pending(sublayer, std::move(shown), map.affineTransform()));
+            continue;
         }
+        CGRect extent = top.extent;
+        if (top.presented->blurRadius() > 0) {
+            const double reach = blurReach(top.presented->blurRadius(), deviceScale) / deviceScale;
+            extent = CGRectInset(extent, -reach, -reach);
+        }
+        if (!isFinite(extent))
+            return std::nullopt;
+        const CGAffineTransform toSuperlayer = top.toSuperlayer;
+        stack.pop_back();
+        if (stack.empty())
+            return extent;
+        stack.back().extent = CGRectUnion(stack.back().extent, CGRectApplyAffineTransform(extent, toSuperlayer));
     }
-    if (presented.blurRadius() > 0) {
-        const double reach = blurReach(presented.blurRadius(), deviceScale) / deviceScale;
-        extent = CGRectInset(extent, -reach, -reach);
-    }
-    if (!isFinite(extent))
-        return std::nullopt;
-    return extent;
 }
 
 struct SurfaceRelease {
@@ -313,11 +403,16 @@ void drawBlurred(cairo_t* cairo, const CALayer& layer, const CALayer& presented,
 
 constexpr std::string_view kOverlayBlendMode = "CIOverlayBlendMode";
 
+cairo_operator_t compositingOperator(const CALayer& presented)
+{
+    return presented.compositingFilter() == kOverlayBlendMode ? CAIRO_OPERATOR_OVERLAY : CAIRO_OPERATOR_OVER;
+}
+
 // Everything the layer draws, in its own coordinates, with its blur and
 // compositing filter: either draws the layer's subtree as one image.
 void drawContent(cairo_t* cairo, const CALayer& layer, const CALayer& presented, double opacity)
 {
-    const cairo_operator_t op = presented.compositingFilter() == kOverlayBlendMode ? CAIRO_OPERATOR_OVERLAY : CAIRO_OPERATOR_OVER;
+    const cairo_operator_t op = compositingOperator(presented);
     if (presented.blurRadius() > 0) {
         drawBlurred(cairo, layer, presented, opacity, op);
         return;
@@ -337,14 +432,21 @@ void drawContent(cairo_t* cairo, const CALayer& layer, const CALayer& presented,
 
 // The layer's shadow, below what drawContent draws: the alpha of all it
 // draws, blurred and moved by the offset, in the shadow's colour.
+bool castsShadow(const CALayer& presented)
+{
+    const auto& color = presented.shadowColor();
+    const CGSize offset = presented.shadowOffset();
+    return presented.shadowOpacity() > 0 && !presented.masksToBounds() && color && color->isFinite() && color->alpha > 0
+        && std::isfinite(offset.width) && std::isfinite(offset.height);
+}
+
 void drawShadow(cairo_t* cairo, const CALayer& layer, const CALayer& presented, double opacity)
 {
+    if (!castsShadow(presented))
+        return;
     const auto& color = presented.shadowColor();
     const double shadowOpacity = std::min(presented.shadowOpacity(), 1.0);
     const CGSize offset = presented.shadowOffset();
-    if (!(shadowOpacity > 0) || presented.masksToBounds() || !color || !color->isFinite() || !(color->alpha > 0)
-        || !std::isfinite(offset.width) || !std::isfinite(offset.height))
-        return;
     const double radius = usableLength(presented.shadowRadius()) / 2;
     auto extent = drawnExtent(layer, presented, deviceScaleOf(cairo));
     if (extent)
@@ -525,28 +627,44 @@ std::optional<double> visibleOpacity(const CALayer& presented)
     return std::min(opacity, 1.0);
 }
 
-void drawLayer(cairo_t* cairo, const CALayer& layer)
+std::optional<Placement> placement(const CALayer& layer)
 {
-    const auto presented = layer.presentationLayer();
+    auto presented = layer.presentationLayer();
     const auto opacity = visibleOpacity(*presented);
     if (!opacity || !isFinite(presented->position()) || !isFinite(presented->anchorPoint()))
-        return;
+        return std::nullopt;
     const PlaneMap map = layerMap(*presented);
     if (!map.isInvertible())
-        return;
-    if (!map.isAffine()) {
-        drawWarped(cairo, layer, *presented, map, *opacity);
+        return std::nullopt;
+    return Placement { std::move(presented), *opacity, map };
+}
+
+bool drawsPlainly(const Placement& placement)
+{
+    const CALayer& presented = *placement.presented;
+    return placement.map.isAffine() && !castsShadow(presented) && !(presented.blurRadius() > 0)
+        && compositingOperator(presented) == CAIRO_OPERATOR_OVER;
+}
+
+void drawPlaced(cairo_t* cairo, const CALayer& layer, const Placement& placement)
+{
+    const CALayer& presented = *placement.presented;
+    if (!placement.map.isAffine()) {
+        drawWarped(cairo, layer, presented, placement.map, placement.opacity);
         return;
     }
-    const CGAffineTransform t = map.affineTransform();
-    cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
     cairo_save(cairo);
-    if (applyInvertibleTransform(cairo, matrix)) {
-        drawShadow(cairo, layer, *presented, *opacity);
-        drawContent(cairo, layer, *presented, *opacity);
+    if (enterPlacement(cairo, placement)) {
+        drawShadow(cairo, layer, presented, placement.opacity);
+        drawContent(cairo, layer, presented, placement.opacity);
     }
     cairo_restore(cairo);
+}
+
+void drawLayer(cairo_t* cairo, const CALayer& layer)
+{
+    if (const auto shown = placement(layer))
+        drawPlaced(cairo, layer, *shown);
 }
 
 } // namespace

@@ -34,6 +34,8 @@ std::shared_ptr<UIScrollView> UIScrollView::create(CGRect frame)
 UIScrollView::UIScrollView(CGRect frame)
     : UIView(frame)
 {
+    // As on the platform: the content shows only within the scroll view.
+    setClipsToBounds(true);
 }
 
 UIScrollView::~UIScrollView()

@@ -16,6 +16,7 @@
 // "contentOffset" is observable: each change posts the old and new offset
 // (std::any holding CGPoint) on the main thread, only when the value really
 // changed. Setting the bounds directly moves the content too but posts nothing.
+// It clips to its bounds unless told otherwise.
 //
 // Animated offsets move frame by frame on the main run loop over
 // kScrollAnimationDuration of clock time and end exactly on the target; any

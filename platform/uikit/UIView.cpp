@@ -3,6 +3,7 @@
 #include "platform/foundation/Environment.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Fatal.h"
+#include "platform/foundation/TreeRelease.h"
 #include "platform/quartzcore/CATransaction.h"
 #include "platform/uikit/HookList.h"
 #include "platform/uikit/UIGestureRecognizer.h"
@@ -22,10 +23,12 @@ struct ViewHooks {
     HookList<UIView::Hook> didMoveToWindow;
 };
 
-// The views without superview that wait for the next layout pass.
+// The views without superview that wait for the next layout pass, which
+// lays them out before the layers.
 struct LayoutQueue {
     std::vector<std::weak_ptr<UIView>> roots;
     bool posted = false;
+    bool joinedLayerPass = false;
     uint64_t lastPass = 0;
 };
 
@@ -88,7 +91,10 @@ UIView::UIView(CGRect frame, std::shared_ptr<CALayer> layer)
     m_layer->setFrame(frame);
 }
 
-UIView::~UIView() = default;
+UIView::~UIView()
+{
+    TreeRelease::release(std::exchange(m_subviews, {}));
+}
 
 std::string UIView::description() const
 {
@@ -371,8 +377,10 @@ std::optional<UIColor> UIView::tintColor() const
     assertMainThread("UIView::tintColor");
     if (m_tintColor)
         return m_tintColor;
-    auto parent = superview();
-    return parent ? parent->tintColor() : std::nullopt;
+    for (auto ancestor = superview(); ancestor; ancestor = ancestor->superview())
+        if (ancestor->m_tintColor)
+            return ancestor->m_tintColor;
+    return std::nullopt;
 }
 
 void UIView::setTintColor(std::optional<UIColor> color)
@@ -524,6 +532,8 @@ void UIView::placeSubview(const std::shared_ptr<UIView>& subview, const std::fun
     m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->m_superview = self;
     placeLayer(*view, index);
+    // A newcomer lays out among its new surroundings, even one laid out before.
+    view->m_needsLayout = true;
     view->relistForLayout();
     if (windowChanges) {
         setWindow(*view, newWindow);
@@ -578,15 +588,28 @@ void UIView::removeFromSuperview()
     superview->setNeedsLayout();
 }
 
+void UIView::forEachInSubtree(UIView& view, const std::function<void(UIView&)>& visit)
+{
+    // Depth first, parents before children, each child list read once its
+    // parent has been visited; iterative, so a deep tree does not exhaust the stack.
+    std::vector<std::shared_ptr<UIView>> pending { view.self() };
+    while (!pending.empty()) {
+        auto current = std::move(pending.back());
+        pending.pop_back();
+        visit(*current);
+        pending.insert(pending.end(), current->m_subviews.rbegin(), current->m_subviews.rend());
+    }
+}
+
 void UIView::notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow>& newWindow)
 {
-    if (view.isFirstResponder())
-        view.resignFirstResponder();
-    for (const auto& recognizer : std::vector(view.m_gestureRecognizers))
-        recognizer->interrupt();
-    view.willMoveToWindow(newWindow);
-    for (const auto& subview : view.subviews())
-        notifyWillMoveToWindow(*subview, newWindow);
+    forEachInSubtree(view, [&newWindow](UIView& current) {
+        if (current.isFirstResponder())
+            current.resignFirstResponder();
+        for (const auto& recognizer : std::vector(current.m_gestureRecognizers))
+            recognizer->interrupt();
+        current.willMoveToWindow(newWindow);
+    });
 }
 
 void UIView::setWindow(UIView& view, const std::shared_ptr<UIWindow>& window)
@@ -603,10 +626,11 @@ void UIView::setWindow(UIView& view, const std::shared_ptr<UIWindow>& window)
 
 void UIView::notifyDidMoveToWindow(UIView& view)
 {
-    view.didMoveToWindow();
-    didMoveToWindowHooks().run(view);
-    for (const auto& subview : view.subviews())
-        notifyDidMoveToWindow(*subview);
+    auto& hooks = didMoveToWindowHooks();
+    forEachInSubtree(view, [&hooks](UIView& current) {
+        current.didMoveToWindow();
+        hooks.run(current);
+    });
 }
 
 bool UIView::isDescendantOfView(const std::shared_ptr<UIView>& view) const
@@ -686,8 +710,10 @@ void UIView::queueForLayout()
         if (!superview) {
             auto& queue = layoutQueue();
             queue.roots.push_back(view);
+            if (!std::exchange(queue.joinedLayerPass, true))
+                CALayer::setLayoutPassPrelude(&UIView::runScheduledLayout);
             if (!std::exchange(queue.posted, true))
-                DispatchQueue::main()->async(&UIView::runScheduledLayout);
+                CALayer::scheduleLayoutPass();
             return;
         }
         superview->m_subviewsNeedingLayout.push_back(view);
@@ -757,6 +783,7 @@ void UIView::layoutIfNeeded()
     assertMainThread("UIView::layoutIfNeeded");
     if (needsLayoutPass())
         layOut(*this);
+    CALayer::layoutMarkedLayers();
 }
 
 void UIView::layOut(UIView& top)
@@ -969,14 +996,27 @@ UIEdgeInsets UIView::safeAreaInsets() const
 std::shared_ptr<UIView> UIView::hitTest(CGPoint point)
 {
     assertMainThread("UIView::hitTest");
-    if (isHidden() || !m_userInteractionEnabled || alpha() < 0.01 || !pointInside(point))
+    const auto takes = [](UIView& view, CGPoint local) {
+        return !view.isHidden() && view.m_userInteractionEnabled && view.alpha() >= 0.01 && view.pointInside(local);
+    };
+    if (!takes(*this, point))
         return nullptr;
-    const auto subviews = m_subviews;
-    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-        if (auto hit = (*it)->hitTest(m_layer->convertPoint(point, (*it)->m_layer)))
-            return hit;
+    // A view that takes the point answers with itself or a descendant, so
+    // the search only ever goes down, into the frontmost subview that takes it.
+    auto current = self();
+    for (;;) {
+        const auto subviews = current->m_subviews;
+        auto found = std::find_if(subviews.rbegin(), subviews.rend(), [&](const auto& subview) {
+            const CGPoint local = current->m_layer->convertPoint(point, subview->m_layer);
+            if (!takes(*subview, local))
+                return false;
+            point = local;
+            return true;
+        });
+        if (found == subviews.rend())
+            return current;
+        current = *found;
     }
-    return self();
 }
 
 bool UIView::pointInside(CGPoint point) const

@@ -129,10 +129,10 @@ public:
 
     // setNeedsLayout() marks the view and asks for the next layout pass: one
     // per turn of the main queue, which visits only the views marked and their
-    // superview chains, superviews before subviews, each view at most once (a
-    // view marked again once laid out waits for the next pass). A bounds size
-    // change and a change of subviews mark the view too; a view starts marked.
-    // layoutIfNeeded() runs that pass now for this view and its subviews.
+    // superview chains, superviews before subviews, each view at most once (a view marked
+    // again once laid out waits for the next pass), then the marked layers. A bounds size
+    // change, a change of subviews and being added to a superview mark the view; a view starts
+    // marked. layoutIfNeeded() runs the pass now for this view and its subviews, and the layers.
     virtual void layoutSubviews();
     void setNeedsLayout();
     void layoutIfNeeded();
@@ -192,8 +192,9 @@ public:
     static void animateWithDuration(double seconds, std::function<void()> animations, std::function<void(bool finished)> completion = nullptr);
 
     // The frontmost visible, interactive descendant (or this view) containing
-    // `point`, given in this view's coordinates.
-    virtual std::shared_ptr<UIView> hitTest(CGPoint point);
+    // `point`, given in this view's coordinates. Not virtual: one walk down
+    // the tree asks each view's pointInside() in turn.
+    std::shared_ptr<UIView> hitTest(CGPoint point);
     virtual bool pointInside(CGPoint point) const;
 
     std::shared_ptr<UIResponder> nextResponder() const override;
@@ -248,6 +249,7 @@ private:
     void placeSubview(const std::shared_ptr<UIView>& subview, const std::function<size_t()>& locate);
     void placeLayer(const UIView& view, size_t index);
     void detachSubview(UIView& view);
+    static void forEachInSubtree(UIView& view, const std::function<void(UIView&)>& visit);
     static void notifyWillMoveToWindow(UIView& view, const std::shared_ptr<UIWindow>& newWindow);
     // Before anyone hears of the move, every view below answers the new window.
     static void setWindow(UIView& view, const std::shared_ptr<UIWindow>& window);

@@ -485,3 +485,35 @@ TEST(CALayerAnimations, MediaTimeIsTheInjectedClocks)
     EXPECT_EQ(CACurrentMediaTime(), 1.25);
     EXPECT_EQ(CACurrentMediaTime(), env.now());
 }
+
+// A busy main thread: the clock has passed the next frame's time when the
+// work that adds the animation runs, so that frame runs late, at its own
+// (earlier) time. It shows the animation's start, not the model values.
+TEST(CALayerAnimations, ALateFrameShowsTheStartOfAnAnimationAddedAfterItsTime)
+{
+    constexpr double kFrame = 1.0 / 60;
+    for (const double late : { 1.0, 1.5, 3.0 }) {
+        SCOPED_TRACE(late);
+        TestEnvironment env;
+        // Something else keeps the frames coming.
+        auto busy = CALayer::create();
+        busy->addAnimation(basic("opacity", 0.0, 1.0, 10));
+        env.advance(3 * kFrame);
+
+        env.clock().set(env.clock().now() + durationFromSeconds(late * kFrame));
+        auto layer = CALayer::create();
+        auto delegate = std::make_shared<Stops>();
+        auto fade = basic("opacity", 0.2, 1.0, 1);
+        fade->setDelegate(delegate);
+        layer->addAnimation(fade, "fade");
+        env.runUntilIdle();
+        env.advance(0.0);
+        EXPECT_EQ(delegate->starts, 1);
+        const double first = layer->presentationLayer()->opacity();
+        EXPECT_GE(first, 0.2);
+        EXPECT_LT(first, 0.2 + 0.8 * kFrame) << "at most a frame in";
+        env.advance(0.5);
+        EXPECT_GT(layer->presentationLayer()->opacity(), 0.55);
+        EXPECT_LT(layer->presentationLayer()->opacity(), 0.65);
+    }
+}

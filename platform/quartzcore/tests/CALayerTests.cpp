@@ -231,46 +231,110 @@ TEST(CALayerEffects, BlurRadiusRefusesBadValuesAndEffectsReachThePresentation)
 
 namespace {
 
-// Sizes every sublayer to its bounds, as a container of full-size layers does.
+// Sizes every sublayer to its bounds, as a container of full-size layers
+// does, and notes the order in which such layers are laid out.
 class FillingLayer : public CALayer {
 public:
-    static std::shared_ptr<FillingLayer> create() { return std::shared_ptr<FillingLayer>(new FillingLayer); }
+    static std::shared_ptr<FillingLayer> create(std::vector<const CALayer*>* order = nullptr)
+    {
+        auto layer = std::shared_ptr<FillingLayer>(new FillingLayer);
+        layer->m_order = order;
+        return layer;
+    }
     void layoutSublayers() override
     {
         ++layouts;
+        if (m_order)
+            m_order->push_back(this);
         for (const auto& sublayer : sublayers())
             sublayer->setFrame(bounds());
-        if (addsOneOnLayout)
+        if (std::exchange(addsOneOnLayout, false))
             addSublayer(CALayer::create());
     }
     int layouts = 0;
     bool addsOneOnLayout = false;
+
+private:
+    std::vector<const CALayer*>* m_order = nullptr;
 };
 
 } // namespace
 
-TEST(CALayerLayout, SublayersAreLaidOutAtOnceWhenTheSizeChangesOrOneIsAdded)
+TEST(CALayerLayout, ChangesMarkTheLayerAndTheNextPassLaysItOutOnce)
 {
     TestEnvironment env;
     auto container = FillingLayer::create();
-    auto first = CALayer::create();
-    container->addSublayer(first);
-    EXPECT_EQ(container->layouts, 1);
-
     container->setFrame(CGRectMake(10, 20, 300, 200));
-    EXPECT_EQ(container->layouts, 2);
-    EXPECT_EQ(first->frame(), CGRectMake(0, 0, 300, 200));
+    const auto first = CALayer::create(), second = CALayer::create();
+    container->addSublayer(first);
+    container->addSublayer(second);
+    EXPECT_EQ(container->layouts, 0) << "nothing lays out on the spot";
+    EXPECT_TRUE(container->needsLayout());
+    env.runUntilIdle();
+    EXPECT_EQ(container->layouts, 1) << "a resize and two inserts, one layout";
+    EXPECT_FALSE(container->needsLayout());
+    EXPECT_EQ(second->frame(), CGRectMake(0, 0, 300, 200));
 
     container->setPosition({ 50, 50 });
     container->setBounds(CGRectMake(5, 5, 300, 200));
-    EXPECT_EQ(container->layouts, 2) << "moving without resizing lays nothing out";
+    env.runUntilIdle();
+    EXPECT_EQ(container->layouts, 1) << "moving without resizing lays nothing out";
 
-    auto second = CALayer::create();
-    container->addSublayer(second);
-    EXPECT_EQ(second->frame(), CGRectMake(5, 5, 300, 200)) << "a newcomer is covered at once";
+    second->removeFromSuperlayer();
+    env.runUntilIdle();
+    EXPECT_EQ(container->layouts, 2) << "a removal marks the layer";
 
+    // Marked again by its own layout: laid out again, but in the next pass.
     container->addsOneOnLayout = true;
     container->setBounds(CGRectMake(0, 0, 10, 10));
-    EXPECT_EQ(container->layouts, 4) << "adding from within the layout does not lay out again";
-    EXPECT_EQ(container->sublayers().size(), 3u);
+    CALayer::layoutMarkedLayers();
+    EXPECT_EQ(container->layouts, 3);
+    EXPECT_TRUE(container->needsLayout());
+    env.runUntilIdle();
+    EXPECT_EQ(container->layouts, 4);
+    EXPECT_EQ(container->sublayers().size(), 2u);
+    EXPECT_EQ(container->sublayers()[1]->frame(), CGRectMake(0, 0, 10, 10));
+}
+
+TEST(CALayerLayout, SuperlayersLayOutBeforeTheirSublayersWhateverTheOrderMarked)
+{
+    TestEnvironment env;
+    std::vector<const CALayer*> order;
+    auto top = FillingLayer::create(&order), middle = FillingLayer::create(&order), bottom = FillingLayer::create(&order);
+    top->addSublayer(middle);
+    middle->addSublayer(bottom);
+    bottom->addSublayer(CALayer::create());
+    env.runUntilIdle();
+    order.clear();
+
+    // Marked deepest first; each layout resizes the next layer down.
+    bottom->setNeedsLayout();
+    middle->setNeedsLayout();
+    top->setBounds(CGRectMake(0, 0, 40, 40));
+    env.runUntilIdle();
+    EXPECT_EQ(order, (std::vector<const CALayer*> { top.get(), middle.get(), bottom.get() }));
+    EXPECT_EQ(bottom->sublayers()[0]->bounds().size, CGSizeMake(40, 40));
+}
+
+TEST(CALayerLayout, ADeepChainIsLaidOutConvertedAndReleasedWithoutRecursion)
+{
+    TestEnvironment env;
+    constexpr int kDepth = 200'000;
+    auto root = FillingLayer::create();
+    root->setFrame(CGRectMake(0, 0, 8, 8));
+    std::shared_ptr<CALayer> deepest = root;
+    for (int i = 0; i < kDepth; ++i) {
+        auto next = FillingLayer::create();
+        deepest->addSublayer(next);
+        deepest = std::move(next);
+    }
+    env.runUntilIdle();
+    EXPECT_EQ(deepest->bounds().size, CGSizeMake(8, 8)) << "the size reached the bottom in one pass";
+    deepest->setPosition({ 5, 5 });
+    EXPECT_EQ(deepest->convertPoint({ 1, 1 }, root), CGPointMake(2, 2));
+    EXPECT_EQ(deepest->convertPointFrom({ 2, 2 }, root), CGPointMake(1, 1));
+    std::weak_ptr<CALayer> bottom = deepest;
+    deepest.reset();
+    root.reset();
+    EXPECT_TRUE(bottom.expired());
 }

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TestEnvironment.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/CGImage.h"
 #include "platform/uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +61,41 @@ TEST_F(UIScrollViewTest, TheOffsetIsTheBoundsOriginAndMovesTheContent)
     EXPECT_EQ(changes.size(), 1u) << "an unchanged offset posts nothing";
     scrollView->setContentOffset(CGPointMake(0, -40));
     EXPECT_EQ(scrollView->contentOffset(), CGPointMake(0, -40)) << "set directly, the offset is not clamped";
+}
+
+// Rows scrolled past the scroll view's edges are not drawn over what lies
+// around it; a plain view shows what overflows it unless told to clip.
+TEST_F(UIScrollViewTest, ContentIsDrawnOnlyWithinTheScrollViewAndClippingIsHonouredOnAnyView)
+{
+    EXPECT_TRUE(scrollView->clipsToBounds());
+    window->setBackgroundColor(UIColor::whiteColor());
+    window->makeKeyAndVisible();
+    auto row = UIView::create(CGRectMake(0, 150, 300, 100));
+    row->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+    scrollView->addSubview(row);
+    auto plain = UIView::create(CGRectMake(200, 20, 100, 100));
+    auto overflowing = UIView::create(CGRectMake(50, 50, 100, 100));
+    overflowing->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+    plain->addSubview(overflowing);
+    window->addSubview(plain);
+    scrollView->setContentOffset(CGPointMake(0, 100));
+
+    const auto redAt = [this](double x, double y) {
+        auto context = CGContext::createBitmap(window->bounds().size, 1, CGContext::Opaque::Yes);
+        window->layer()->renderInContext(*context);
+        const RGBAColor color = context->makeImage()->colorAt(static_cast<size_t>(x), static_cast<size_t>(y));
+        return color.red > 0.5 && color.green < 0.5;
+    };
+    // The row spans y 70...170 in the window, x 10...310, cut at the scroll
+    // view's right edge (110) and bottom (220, beyond the row).
+    EXPECT_TRUE(redAt(60, 100));
+    EXPECT_FALSE(redAt(150, 100)) << "outside the scroll view's right edge";
+    EXPECT_TRUE(redAt(280, 140)) << "a plain view does not clip by default";
+    plain->setClipsToBounds(true);
+    EXPECT_FALSE(redAt(280, 140));
+    EXPECT_TRUE(redAt(280, 100));
+    scrollView->setClipsToBounds(false);
+    EXPECT_TRUE(redAt(150, 100));
 }
 
 TEST_F(UIScrollViewTest, AnimatedOffsetsMoveFrameByFrameAndEndOnTheTarget)

@@ -2,12 +2,16 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/TestEnvironment.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/CGImage.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/graphics/tests/GeometryTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <numbers>
 #include <utility>
 #include <string>
@@ -371,6 +375,84 @@ TEST_F(UIViewTest, LayoutRunsOncePerRequestParentsFirst)
     EXPECT_EQ(log, (Log { "child layoutSubviews" })) << "a new size does";
     env.runUntilIdle();
     EXPECT_EQ(log, (Log { "child layoutSubviews" }));
+}
+
+// A view that gathers its surroundings in layoutSubviews must see where it
+// lands, even when it was given its frame, and laid out, before.
+TEST_F(UIViewTest, AViewAddedOrMovedToASuperviewIsLaidOutThere)
+{
+    auto first = RecordingView::create("first", log, CGRectMake(0, 0, 100, 100));
+    auto second = RecordingView::create("second", log, CGRectMake(0, 0, 100, 100));
+    auto view = RecordingView::create("view", log, CGRectMake(0, 0, 10, 10));
+    env.runUntilIdle();
+    const auto layouts = [this] {
+        Log laidOut;
+        std::copy_if(log.begin(), log.end(), std::back_inserter(laidOut), [](const std::string& line) { return line.ends_with("layoutSubviews"); });
+        log.clear();
+        return laidOut;
+    };
+    layouts();
+
+    first->addSubview(view);
+    env.runUntilIdle();
+    EXPECT_EQ(layouts(), (Log { "first layoutSubviews", "view layoutSubviews" }));
+    second->addSubview(view);
+    env.runUntilIdle();
+    EXPECT_EQ(layouts(), (Log { "second layoutSubviews", "view layoutSubviews", "first layoutSubviews" }));
+    second->addSubview(RecordingView::create("other", log));
+    env.runUntilIdle();
+    layouts();
+    second->bringSubviewToFront(view);
+    env.runUntilIdle();
+    EXPECT_EQ(layouts(), (Log { "second layoutSubviews" })) << "reordering among siblings moves nothing";
+}
+
+// Nothing walks a tree by recursion: a chain deeper than any stack joins and
+// leaves a window, takes touches, converts, draws and goes.
+TEST_F(UIViewTest, ADeepChainJoinsAWindowIsHitDrawnAndReleasedWithoutRecursion)
+{
+    constexpr int kDepth = 200'000;
+    auto window = UIWindow::create(CGRectMake(0, 0, 40, 40));
+    auto top = UIView::create(CGRectMake(0, 0, 20, 20));
+    auto bottom = RecordingView::create("bottom", log, CGRectMake(3, 0, 20, 20));
+    bottom->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+    // The links step one point left, then one right.
+    std::shared_ptr<UIView> link = top;
+    for (int i = 0; i < kDepth; ++i) {
+        auto next = UIView::create(CGRectMake(i % 2 == 0 ? -1 : 1, 0, 20, 20));
+        link->addSubview(next);
+        link = std::move(next);
+    }
+    link->addSubview(bottom);
+    std::weak_ptr<UIView> lastLink = link;
+    link.reset();
+    window->makeKeyAndVisible();
+    log.clear();
+    window->addSubview(top);
+    EXPECT_EQ(log, (Log { "bottom willMoveToWindow", "bottom didMoveToWindow" }));
+    EXPECT_EQ(bottom->window(), window);
+    env.runUntilIdle();
+    EXPECT_TRUE(std::find(log.begin(), log.end(), "bottom layoutSubviews") != log.end());
+
+    EXPECT_EQ(bottom->convertPoint(CGPointMake(1, 2), nullptr), CGPointMake(4, 2));
+    EXPECT_EQ(bottom->convertPointFrom(CGPointMake(4, 2), window), CGPointMake(1, 2));
+    EXPECT_EQ(window->hitTest(CGPointMake(5, 5)), bottom);
+    bottom->setUserInteractionEnabled(false);
+    EXPECT_EQ(window->hitTest(CGPointMake(5, 5)), lastLink.lock());
+
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto context = CGContext::createBitmap(window->bounds().size, 1, CGContext::Opaque::Yes);
+    window->layer()->renderInContext(*context);
+    EXPECT_EQ(context->makeImage()->colorAt(5, 5), (RGBAColor { 1, 0, 0, 1 }));
+    EXPECT_EQ(context->makeImage()->colorAt(30, 30), (RGBAColor { 1, 1, 1, 1 }));
+
+    log.clear();
+    top->removeFromSuperview();
+    EXPECT_EQ(log, (Log { "bottom willMoveToWindow(null)", "bottom didMoveToWindow(null)" }));
+    std::weak_ptr<UIView> weakBottom = bottom;
+    bottom.reset();
+    top.reset();
+    EXPECT_TRUE(weakBottom.expired());
 }
 
 TEST_F(UIViewTest, LayoutVisitsOnlyMarkedViewsEachOncePerTurn)
