@@ -1,6 +1,6 @@
-#include "Vorn/ScreenshotWriter.h"
+#include "platform/uikit/ScreenshotWriter.h"
 
-#include "Vorn/tests/RootScreenFixture.h"
+#include "framework/tests/RootScreenFixture.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
