@@ -32,6 +32,8 @@ protected:
         std::filesystem::remove(path);
         return shot;
     }
+
+    void expectDeepChainDrawnAndDropped(int depth);
 };
 
 } // namespace
@@ -39,12 +41,12 @@ protected:
 // A chain of views deeper than any call stack, made by JavaScript apart from
 // the window and then put into it: it joins the window, is laid out, drawn
 // and dropped without anything walking it by recursion.
-TEST_F(ScreenshotWriterTest, ADeepChainOfViewsFromJavaScriptIsDrawnAndDropped)
+void ScreenshotWriterTest::expectDeepChainDrawnAndDropped(int depth)
 {
-    run(R"(
+    run(R"({
         globalThis.top = host.views.create("View");
         let link = top;
-        for (let i = 0; i < 200000; i++) {
+        for (let i = 0; i < )" + std::to_string(depth) + R"(; i++) {
             const next = host.views.create("View");
             host.views.insertChild(link, next, 0);
             link = next;
@@ -53,7 +55,8 @@ TEST_F(ScreenshotWriterTest, ADeepChainOfViewsFromJavaScriptIsDrawnAndDropped)
         host.views.update(bottom, { backgroundColor: "red" });
         host.views.setFrame(bottom, 10, 10, 20, 20);
         host.views.insertChild(root, top, 0);
-    )");
+    })");
+    env.runUntilIdle();
     auto bottom = bridge->uiManager()->viewForReactTag(static_cast<int>(run("bottom").asNumber()));
     ASSERT_NE(bottom, nullptr);
     EXPECT_EQ(bottom->window(), window);
@@ -68,6 +71,23 @@ TEST_F(ScreenshotWriterTest, ADeepChainOfViewsFromJavaScriptIsDrawnAndDropped)
     std::weak_ptr<UIView> weakBottom = bottom;
     bottom.reset();
     run("host.views.drop(top)");
+    env.runUntilIdle();
     EXPECT_TRUE(weakBottom.expired());
     EXPECT_TRUE(rootView->subviews().empty());
+}
+
+TEST_F(ScreenshotWriterTest, ADeepChainOfViewsFromJavaScriptIsDrawnAndDropped)
+{
+    expectDeepChainDrawnAndDropped(200'000);
+}
+
+// With tracking on, every view of the chain gets a tracker that measures it
+// from its parent's. A chain this deep already overflowed the stack in the
+// window moves; deeper ones (200,000 was tried) take minutes under the
+// sanitizers, past a test's time limit.
+TEST_F(ScreenshotWriterTest, ADeepTrackedChainOfViewsFromJavaScriptIsDrawnAndDropped)
+{
+    run("host.modules.ViewUtils.runLaunchTasks()");
+    env.runUntilIdle();
+    expectDeepChainDrawnAndDropped(50'000);
 }
