@@ -22,7 +22,7 @@ bool onlyMovesTheOrigin(const KeyValueChange& change)
 
 std::shared_ptr<ScrollTracker> ScrollTracker::create(const std::shared_ptr<UIScrollView>& scrollView)
 {
-    return adopt(new ScrollTracker(scrollView));
+    return adopt<ScrollTracker>(scrollView);
 }
 
 ScrollTracker::ScrollTracker(const std::shared_ptr<UIScrollView>& scrollView)

@@ -74,7 +74,7 @@ CGRect boundingBox(const CGRect& rect, const PlaneMap& map)
 
 std::shared_ptr<ViewTracker> ViewTracker::create(const std::shared_ptr<UIView>& view)
 {
-    return adopt(new ViewTracker(view));
+    return adopt<ViewTracker>(view);
 }
 
 ViewTracker::ViewTracker(const std::shared_ptr<UIView>& view)
@@ -420,24 +420,34 @@ void ViewTracker::layerGeometryChanged()
 
 float ViewTracker::visiblePercentage()
 {
+    auto parent = m_parent.lock();
+    return percentageWithin(parent ? &parent->m_visibleFrame : nullptr);
+}
+
+float ViewTracker::percentageWithin(const CGRect* clip)
+{
     const double total = area(m_absoluteFrame);
     if (!(total > 0))
         return 0;
-    auto parent = m_parent.lock();
-    const CGRect clip = parent ? parent->m_visibleFrame : m_absoluteFrame;
-    m_visibleFrame = CGRectIntersection(clip, m_absoluteFrame);
+    m_visibleFrame = CGRectIntersection(clip ? *clip : m_absoluteFrame, m_absoluteFrame);
     const double visible = CGRectIsNull(m_visibleFrame) ? 0 : area(m_visibleFrame);
     return static_cast<float>(visible / total) * 100.0f;
 }
 
 void ViewTracker::updateViewability(const ScrollState& state)
 {
+    auto parent = m_parent.lock();
+    measure(state, parent ? &parent->m_visibleFrame : nullptr);
+}
+
+void ViewTracker::measure(const ScrollState& state, const CGRect* clip)
+{
     // A hidden tracker keeps the 0 % it was hidden with until it is shown: a
     // measurement taken meanwhile would swallow the start notice that showing
     // it must send.
     if (!m_isVisible)
         return;
-    const float percentage = visiblePercentage();
+    const float percentage = percentageWithin(clip);
     // The state is kept even when nothing else changes, so that a condition
     // given to the tracker mid-scroll is fed the scroll, not idle.
     m_lastState = state;
@@ -454,33 +464,46 @@ void ViewTracker::updateViewability(const ScrollState& state)
     m_lastPercentage = percentage;
 }
 
-template <class Visit>
-void ViewTracker::forEachInSubtree(Visit visit)
+template <class Move>
+void ViewTracker::remeasureSubtree(const ScrollState& state, Move move)
 {
-    std::vector<std::shared_ptr<ViewTracker>> pending { shared_from_this() };
+    struct Step {
+        std::shared_ptr<ViewTracker> tracker;
+        // The parent's visible frame, or none for the top.
+        std::optional<CGRect> clip;
+    };
+    auto parent = m_parent.lock();
+    std::vector<Step> pending;
+    pending.push_back({ shared_from_this(), parent ? std::optional(parent->m_visibleFrame) : std::nullopt });
+    parent.reset();
     while (!pending.empty()) {
-        auto tracker = std::move(pending.back());
+        auto [tracker, clip] = std::move(pending.back());
         pending.pop_back();
-        visit(*tracker);
+        move(*tracker);
+        tracker->measure(state, clip ? &*clip : nullptr);
+        // Counting the live children first reads every child's count with
+        // plain loads, whose cache misses overlap; each lock below is a
+        // locked instruction that would otherwise wait for its miss alone.
+        const auto live = std::ranges::count_if(tracker->m_children, [](const auto& entry) { return !entry.expired(); });
+        pending.reserve(pending.size() + static_cast<size_t>(live));
         for (auto entry = tracker->m_children.rbegin(); entry != tracker->m_children.rend(); ++entry)
             if (auto child = entry->lock())
-                pending.push_back(std::move(child));
+                pending.push_back({ std::move(child), tracker->m_visibleFrame });
     }
 }
 
 void ViewTracker::updateViewabilityRecursively(const ScrollState& state)
 {
-    forEachInSubtree([&](ViewTracker& tracker) { tracker.updateViewability(state); });
+    remeasureSubtree(state, [](ViewTracker&) { });
 }
 
 void ViewTracker::offset(CGPoint delta, const ScrollState& state)
 {
-    forEachInSubtree([&](ViewTracker& tracker) {
+    remeasureSubtree(state, [&](ViewTracker& tracker) {
         tracker.m_absoluteFrame.origin.x += delta.x;
         tracker.m_absoluteFrame.origin.y += delta.y;
         tracker.m_scrolled.x += delta.x;
         tracker.m_scrolled.y += delta.y;
-        tracker.updateViewability(state);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CALayer;
@@ -77,10 +78,19 @@ public:
 protected:
     // Main thread. Subclasses make themselves through adopt(), which runs init().
     explicit ViewTracker(const std::shared_ptr<UIView>& view);
-    template <class T>
-    static std::shared_ptr<T> adopt(T* tracker)
+    // The tracker shares one allocation with its reference counts: a scroll
+    // walks thousands of trackers, locking each, and that is mostly waiting
+    // for memory.
+    template <class T, class... Args>
+    static std::shared_ptr<T> adopt(Args&&... args)
     {
-        std::shared_ptr<T> owned(tracker);
+        struct Made : T {
+            explicit Made(Args&&... made)
+                : T(std::forward<Args>(made)...)
+            {
+            }
+        };
+        std::shared_ptr<T> owned = std::make_shared<Made>(std::forward<Args>(args)...);
         static_cast<ViewTracker*>(owned.get())->init();
         return owned;
     }
@@ -128,10 +138,16 @@ private:
     // Reads the view's window rectangle on the main thread; then, on the
     // queue, stores it and remeasures the subtree if the tracker is visible.
     void refreshFrame(Descendants descendants);
-    // Visits this tracker and its live descendants, parents first and
-    // siblings in the order they were added, without recursing on depth.
-    template <class Visit>
-    void forEachInSubtree(Visit visit);
+    // Remeasures this tracker and its live descendants with `state`, after
+    // `move` on each, parents first and siblings in the order they were
+    // added, without recursing on depth. A child is clipped by the visible frame its parent was
+    // just given, not by looking its parent up again.
+    template <class Move>
+    void remeasureSubtree(const ScrollState& state, Move move);
+    // What visiblePercentage() and updateViewability() do, against the
+    // parent's visible frame `clip` (none: the tracker's own frame).
+    float percentageWithin(const CGRect* clip);
+    void measure(const ScrollState& state, const CGRect* clip);
     // Main thread.
     static FrameRead readFrame(const UIView& view, const UIView* parentView);
     // The queue: what a read brings back.
@@ -156,25 +172,29 @@ private:
     void notifyViewabilityStarted();
     void notifyViewabilityEnded(float maxPercentage);
 
+    // What a scroll reads and writes for every tracker comes first, in as
+    // few cache lines as it fits.
+    bool m_isVisible = true;
+    float m_lastPercentage = -1;
+    CGRect m_absoluteFrame = CGRectZero;
+    CGRect m_visibleFrame = CGRectZero;
+    // How far scrolling has moved the frame since it was stored (see m_toWindow).
+    CGPoint m_scrolled { 0, 0 };
+    float m_maxPercentage = -1;
+    ScrollState m_lastState = ScrollState::idle();
+    // In the order they were added, so that siblings are visited in a fixed order.
+    std::vector<std::weak_ptr<ViewTracker>> m_children;
+    std::vector<std::shared_ptr<ViewCondition>> m_conditions;
+    std::weak_ptr<ViewTracker> m_parent;
+
     std::weak_ptr<ViewabilityListener> m_listener; // main thread
     const std::weak_ptr<UIView> m_view;
     std::shared_ptr<CALayer> m_viewLayer;
-    float m_maxPercentage = -1;
-    CGRect m_absoluteFrame = CGRectZero;
-    CGRect m_visibleFrame = CGRectZero;
-    float m_lastPercentage = -1;
-    ScrollState m_lastState = ScrollState::idle();
-    std::vector<std::shared_ptr<ViewCondition>> m_conditions;
-    std::weak_ptr<ViewTracker> m_parent;
-    // In the order they were added, so that siblings are visited in a fixed order.
-    std::vector<std::weak_ptr<ViewTracker>> m_children;
-    bool m_isVisible = true;
     // How the view's coordinates map into the window's as of the last frame
-    // stored, and how far scrolling has moved the frame since: children's
-    // frames are composed from these instead of each converting up to the window.
+    // stored: children's frames are composed from it (and m_scrolled)
+    // instead of each converting up to the window.
     std::optional<PlaneMap> m_toWindow;
     CGPoint m_boundsOrigin { 0, 0 };
-    CGPoint m_scrolled { 0, 0 };
     // Reads requested and not yet stored or dropped.
     int m_readsAwaited = 0;
     // Its read is parked on the parent, to be stored, measured and passed

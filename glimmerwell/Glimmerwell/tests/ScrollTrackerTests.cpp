@@ -79,6 +79,26 @@ TEST_F(ScrollTrackerTest, MovedFramesMatchWhatUIKitReports)
     EXPECT_FLOAT_EQ(percentageOf(item), 100);
 }
 
+TEST_F(ScrollTrackerTest, MovedDescendantsAreClippedByTheirParentsAsTheyScroll)
+{
+    // Content 300 to 500, 350 to 450 and 400 to 450: each reaches past the
+    // scroll view's bottom edge at 400 only through its parent.
+    auto card = addTracked(scrollView, CGRectMake(0, 300, 390, 200), "card");
+    auto row = addTracked(card, CGRectMake(0, 50, 390, 100), "row");
+    auto cell = addTracked(row, CGRectMake(0, 50, 390, 50), "cell");
+    struct Expected {
+        std::shared_ptr<UIView> view;
+        float scrolled;
+    };
+    const Expected cases[] = { { card, 55 }, { row, 60 }, { cell, 20 } };
+    scrollTo(0, 10);
+    for (const auto& [view, scrolled] : cases)
+        EXPECT_FLOAT_EQ(percentageOf(view), scrolled) << "scrolling";
+    env.advance(ScrollTracker::kIdleDelay);
+    for (const auto& [view, scrolled] : cases)
+        EXPECT_FLOAT_EQ(percentageOf(view), scrolled) << "idle";
+}
+
 TEST_F(ScrollTrackerTest, OneIdleRemeasurementFollowsTheLastMovementBy300Milliseconds)
 {
     for (double y : { 10.0, 20.0, 30.0 }) {
