@@ -191,11 +191,18 @@ TEST_F(ReactionViewTest, ReplacedAndDroppedScenesCancelTheirDownloadsSoAStalledU
     viewLoading(server.url("/stalled.png"));
 
     // Transfers run on threads of their own and the server answers in
-    // real time: the good view's burst must come within a second of it,
-    // with the virtual clock standing still.
+    // real time: the good view's burst must come within a second of it
+    // (ten under the sanitizers, which slow every thread down), with the
+    // virtual clock standing still. The stalled URL never answers, so a
+    // slot it kept would keep the good view waiting for good.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr double kRealSecondsAllowed = 10;
+#else
+    constexpr double kRealSecondsAllowed = 1;
+#endif
     auto good = viewLoading(server.url("/heart.png?count=2"));
     RealClock realTime;
-    const TimePoint deadline = saturatingAdd(realTime.now(), durationFromSeconds(1));
+    const TimePoint deadline = saturatingAdd(realTime.now(), durationFromSeconds(kRealSecondsAllowed));
     while (sprites(*good->scene()).empty() && realTime.now() < deadline) {
         dispatch::drainMainQueue();
         std::this_thread::yield();
