@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UTF8.h"
 #include "platform/graphics/NSLayoutManager.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
@@ -37,15 +38,9 @@ std::string serviceName(const std::string& serviceType)
     return serviceType.substr(kServiceTypePrefix.size());
 }
 
-// The start of `text`, cut before a UTF-8 sequence.
 std::string shownPart(const std::string& text)
 {
-    if (text.size() <= kShownBytes)
-        return text;
-    size_t cut = kShownBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return text.substr(0, cut);
+    return std::string(utf8Prefix(text, kShownBytes));
 }
 
 std::shared_ptr<UILabel> makeLabel(CGRect frame, const std::string& text, std::shared_ptr<UIFont> font, UIColor color, NSTextAlignment alignment)
