@@ -26,21 +26,27 @@ AttributedLabelNode::AttributedLabelNode(CGSize size)
 {
 }
 
-void AttributedLabelNode::setAttributedString(std::shared_ptr<NSAttributedString> attributedString)
+void AttributedLabelNode::setAttributedString(std::shared_ptr<NSAttributedString> attributedString, Drawing drawing)
 {
     m_attributedString = std::move(attributedString);
-    draw();
+    if (drawing == Drawing::Now)
+        draw();
 }
 
 std::shared_ptr<AttributedLabelNode> AttributedLabelNode::copy() const
 {
     auto copy = create(m_layoutSize);
     copy->m_attributedString = m_attributedString;
-    copy->setTexture(texture());
-    copy->setColor(color());
-    copy->setSize(unscaledSize());
-    copy->setAnchorPoint(anchorPoint());
+    copy->showPictureOf(*this);
     return copy;
+}
+
+void AttributedLabelNode::showPictureOf(const AttributedLabelNode& other)
+{
+    setTexture(other.texture());
+    setColor(other.color());
+    setSize(CGSizeMake(other.unscaledSize().width * xScale(), other.unscaledSize().height * yScale()));
+    setAnchorPoint(other.anchorPoint());
 }
 
 AttributedLabelNode::InkedPixels AttributedLabelNode::inkedPixels(CGRect textRect, double scale) const

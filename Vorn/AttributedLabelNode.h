@@ -18,13 +18,17 @@ public:
     static std::shared_ptr<AttributedLabelNode> create(CGSize size);
 
     const std::shared_ptr<NSAttributedString>& attributedString() const { return m_attributedString; }
-    // Redraws the texture at once.
-    void setAttributedString(std::shared_ptr<NSAttributedString> attributedString);
+    enum class Drawing { Now, Later };
+    // Redraws the texture at once, or leaves the one it has until `draw` or
+    // `showPictureOf` is called.
+    void setAttributedString(std::shared_ptr<NSAttributedString> attributedString, Drawing drawing = Drawing::Now);
     // The size the text is laid out in.
     CGSize layoutSize() const { return m_layoutSize; }
     // A label that shows the same string with this one's texture, drawn
     // once for both; no position, body or actions.
     std::shared_ptr<AttributedLabelNode> copy() const;
+    // Shows `other`'s texture, as drawn for the same string, in place of drawing it again.
+    void showPictureOf(const AttributedLabelNode& other);
 
     // No string, or one that inks nothing, leaves no texture; a size no
     // bitmap can be made for leaves the texture as it was. Main thread.

@@ -99,6 +99,39 @@ void ReactionEmitterScene::didMoveToView(SKView&)
 void ReactionEmitterScene::didSimulatePhysics()
 {
     ReactionSweep::sweep(*this, reactionsCategory, -kBarDistance, CGRectGetMaxY(frame()) + kBarDistance);
+    drawWaitingLabels();
+}
+
+void ReactionEmitterScene::dropLeftLabels()
+{
+    while (!m_waitingLabels.empty()) {
+        auto label = m_waitingLabels.front().label.lock();
+        if (label && label->parent().get() == this)
+            return;
+        m_waitingLabels.pop_front();
+    }
+}
+
+void ReactionEmitterScene::drawWaitingLabels()
+{
+    size_t drawn = 0;
+    while (drawn < kLabelsDrawnPerFrame) {
+        dropLeftLabels();
+        if (m_waitingLabels.empty())
+            return;
+        const WaitingLabel waiting = std::move(m_waitingLabels.front());
+        m_waitingLabels.pop_front();
+        auto label = waiting.label.lock();
+        // One drawn since it was thrown serves it too.
+        if (auto same = waiting.cacheKey.empty() ? nullptr : m_drawnLabels.objectForKey(waiting.cacheKey)) {
+            label->showPictureOf(*same);
+            continue;
+        }
+        label->draw();
+        ++drawn;
+        if (!waiting.cacheKey.empty())
+            m_drawnLabels.setObject(waiting.cacheKey, label->copy(), pictureBytes(*label));
+    }
 }
 
 size_t ReactionEmitterScene::firstReactionIndex() const
@@ -115,12 +148,22 @@ size_t ReactionEmitterScene::reactionCount() const
     return children().size() - firstReactionIndex();
 }
 
-void ReactionEmitterScene::makeRoomForOneMore()
+void ReactionEmitterScene::makeRoomForOneMore(Kind kind)
 {
+    // What costs is being pushed by other reactions, as texts are.
+    const auto weight = [](const SKNode& reaction) {
+        const auto& body = reaction.physicsBody();
+        return body && (body->collisionBitMask() & reactionsCategory) ? kTextWeight : 1;
+    };
     // Reactions are added after the bars and nothing else, oldest first.
     const size_t first = firstReactionIndex();
-    while (children().size() - first >= kMaximumReactions) {
+    size_t inFlight = 0;
+    for (size_t i = first; i < children().size(); ++i)
+        inFlight += weight(*children()[i]);
+    const size_t needed = kind == Kind::Text ? kTextWeight : 1;
+    while (inFlight + needed > kMaximumReactions && children().size() > first) {
         auto oldest = children()[first];
+        inFlight -= weight(*oldest);
         oldest->removeFromParent();
     }
 }
@@ -195,7 +238,7 @@ void ReactionEmitterScene::emitText(const std::string& text, int fontSize, UICol
     assertMainThread("ReactionEmitterScene::emitText");
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
-    makeRoomForOneMore();
+    makeRoomForOneMore(Kind::Text);
     auto label = labelForText(text, fontSize, color);
     if (fadeAwayDuration != 0)
         label->runAction(SKAction::fadeAlphaTo(0, fadeAwayDuration));
@@ -219,8 +262,8 @@ std::shared_ptr<AttributedLabelNode> ReactionEmitterScene::labelForText(const st
     const RGBAColor rgba = color.CGColor();
     std::ostringstream key;
     key << std::setprecision(17) << fontSize << ' ' << rgba.red << ' ' << rgba.green << ' ' << rgba.blue << ' ' << rgba.alpha << ' ' << text;
-    const bool cacheable = text.size() <= kLabelCacheTextLimit;
-    if (auto drawn = cacheable ? m_drawnLabels.objectForKey(key.str()) : nullptr)
+    const std::string cacheKey = text.size() <= kLabelCacheTextLimit ? key.str() : std::string();
+    if (auto drawn = cacheKey.empty() ? nullptr : m_drawnLabels.objectForKey(cacheKey))
         return drawn->copy();
 
     auto label = AttributedLabelNode::create(size());
@@ -232,9 +275,11 @@ std::shared_ptr<AttributedLabelNode> ReactionEmitterScene::labelForText(const st
     attributes.foregroundColor = color;
     attributes.font = m_textFont ? m_textFont->fontWithSize(fontSize) : nullptr;
     attributes.shadow = shadow;
-    label->setAttributedString(NSAttributedString::create(text, std::move(attributes)));
-    if (cacheable)
-        m_drawnLabels.setObject(key.str(), label->copy(), pictureBytes(*label));
+    label->setAttributedString(NSAttributedString::create(text, std::move(attributes)), AttributedLabelNode::Drawing::Later);
+    // The labels that left since the last frame go first, so that the
+    // waiting list is no longer than the texts in flight.
+    dropLeftLabels();
+    m_waitingLabels.push_back({ label, cacheKey });
     return label;
 }
 
@@ -244,7 +289,7 @@ void ReactionEmitterScene::emitImage(std::shared_ptr<UIImage> image, float x, fl
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     startGyroIfNeeded();
-    makeRoomForOneMore();
+    makeRoomForOneMore(Kind::Image);
     size = usableSize(size);
     auto sprite = SKSpriteNode::spriteNodeWithTexture(SKTexture::textureWithImage(std::move(image)));
     const float top = static_cast<float>(CGRectGetMaxY(frame()));

@@ -7,6 +7,7 @@
 #include "platform/uikit/UIImage.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -16,10 +17,13 @@ class CMMotionManager;
 // The emitter's physics scene: text reactions drop from where they are
 // thrown, image reactions drift down spinning, and each is removed when it
 // touches one of the two bars beyond the top and bottom edges, or when it
-// has passed a bar's level beside it (checked after each frame). At most
-// kMaximumReactions are in flight: a new one makes the oldest leave, as if it
-// had fallen past a bar. From the first image reaction on, the sideways part
-// of gravity follows the gyroscope. Main thread only.
+// has passed a bar's level beside it (checked after each frame). The
+// reactions in flight weigh at most kMaximumReactions, an image 1 and a text
+// kTextWeight: a new one makes the oldest leave until it fits, as if they had
+// fallen past a bar. A text's picture is drawn at the first frame that shows
+// it, a few per frame, so texts that leave within the turn that threw them
+// are never drawn. From the first image reaction on, the sideways part of
+// gravity follows the gyroscope. Main thread only.
 class ReactionEmitterScene : public SKScene, public SKPhysicsContactDelegate {
 public:
     static constexpr uint32_t floorCategory = 2;
@@ -27,6 +31,13 @@ public:
     // Each reaction is a body and a picture; a bundle may throw any number
     // of them in one turn.
     static constexpr size_t kMaximumReactions = 500;
+    // Texts collide with everything: piled at one point, a frame costs the
+    // physics about the square of all the reactions there times the texts,
+    // so each text counts as this many.
+    static constexpr size_t kTextWeight = 10;
+    // Pictures drawn per frame; a text whose turn has not come yet shows
+    // nothing, as if it were still to be thrown.
+    static constexpr size_t kLabelsDrawnPerFrame = 8;
     // Text reactions thrown again with the same text, size and colour share
     // the picture of the last one drawn: up to this many pictures, bytes of
     // pictures, and bytes of text per picture.
@@ -69,10 +80,16 @@ private:
     std::shared_ptr<ReactionEmitterScene> self();
     void addBar(double y, std::optional<uint32_t> collisionBitMask);
     void applyGyroData(double rotationRateY);
-    // A label showing the text, drawn now or copied from one drawn before.
+    // A label showing the text: copied from one drawn before, or to be drawn
+    // at the next frame.
     std::shared_ptr<AttributedLabelNode> labelForText(const std::string& text, int fontSize, UIColor color);
-    // Removes the oldest reactions until one more fits.
-    void makeRoomForOneMore();
+    // Draws the oldest undrawn labels still in the scene, up to kLabelsDrawnPerFrame.
+    void drawWaitingLabels();
+    // Forgets the waiting labels at the front that have left the scene.
+    void dropLeftLabels();
+    enum class Kind { Text, Image };
+    // Removes the oldest reactions until one more of this kind fits.
+    void makeRoomForOneMore(Kind kind);
     // Where the reactions begin among the children: after the bars.
     size_t firstReactionIndex() const;
 
@@ -81,4 +98,11 @@ private:
     CGVector m_currentGravity { 0, -2 };
     const std::shared_ptr<UIFont> m_textFont;
     NSCache<std::string, AttributedLabelNode> m_drawnLabels;
+    struct WaitingLabel {
+        std::weak_ptr<AttributedLabelNode> label;
+        // Empty when the text is too long to be cached.
+        std::string cacheKey;
+    };
+    // Oldest first.
+    std::deque<WaitingLabel> m_waitingLabels;
 };

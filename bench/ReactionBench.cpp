@@ -92,7 +92,7 @@ void resetResidentPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-enum class Thrown { SameText, DistinctTexts, Images };
+enum class Thrown { SameText, DistinctTexts, Images, TextsAndImages };
 
 // 5,000 reactions thrown at one point in one turn of the main thread into
 // an emitter on screen, then two seconds of display frames. Reported: the
@@ -121,7 +121,7 @@ void BM_ReactionThrow(benchmark::State& state)
 
         const TimePoint start = stopwatch.now();
         for (int i = 0; i < kThrown; ++i) {
-            if (thrown == Thrown::Images)
+            if (thrown == Thrown::Images || (thrown == Thrown::TextsAndImages && i % 2 == 1))
                 scene->emitImage(image, 195, 400, 30, 0);
             else
                 scene->emitText(thrown == Thrown::SameText ? "\u2764\ufe0f +1" : std::to_string(i), 20, UIColor::colorWithRed(1, 0, 0, 1), 195, 400, 0);
@@ -140,6 +140,6 @@ void BM_ReactionThrow(benchmark::State& state)
     state.counters["worst_frame_ms"] = worstFrame * 1000;
     state.counters["peak_MB"] = peak;
 }
-BENCHMARK(BM_ReactionThrow)->Arg(static_cast<int>(Thrown::SameText))->Arg(static_cast<int>(Thrown::DistinctTexts))->Arg(static_cast<int>(Thrown::Images))->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReactionThrow)->Arg(static_cast<int>(Thrown::SameText))->Arg(static_cast<int>(Thrown::DistinctTexts))->Arg(static_cast<int>(Thrown::Images))->Arg(static_cast<int>(Thrown::TextsAndImages))->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -111,7 +111,9 @@ TEST_F(ReactionEmitterViewTest, ATextReactionFallsAtFullOpacityAndGoesAtTheLower
 
     // The text starts at the label's centre line, which is the view's left
     // edge, and is vertically centred on the top edge: half of it shows.
-    view->setAllowsTransparency(true); // redraws the scene as it is, before a frame moves the label
+    EXPECT_FALSE(label->texture()) << "drawn for the first frame that shows it";
+    label->draw(); // as that frame would, before it moves the label
+    view->setAllowsTransparency(true); // redraws the scene as it is
     auto shown = renderedView();
     bool inked = false;
     for (size_t x = 0; x < 30 * 3 && !inked; ++x)
@@ -150,6 +152,7 @@ TEST_F(ReactionEmitterViewTest, ATextReactionsPictureHoldsOnlyItsTextWithTheSame
         SCOPED_TRACE(text.substr(0, 20));
         auto label = emitText("'" + text + "', 100.3, 400.7, 20, 0xffff0000, 0");
         ASSERT_TRUE(label);
+        env.advance(1.0 / 60);
         if (text.empty()) {
             EXPECT_FALSE(label->texture());
             continue;
@@ -457,24 +460,86 @@ TEST_F(ReactionEmitterViewTest, TheTextFontFallsBackToTheRoundedSystemFont)
     EXPECT_EQ(scene()->textFont()->pointSize(), 20);
 }
 
-TEST_F(ReactionEmitterViewTest, AtMostFiveHundredReactionsAreInFlightAndTheOldestLeaveFirst)
+TEST_F(ReactionEmitterViewTest, ReactionsInFlightWeighAtMostFiveHundredAndTheOldestLeaveFirst)
 {
-    run("for (let i = 0; i < 300; ++i) { emitter.emitTextReactionFrom(tag, 'n' + i, 195, 400, 20, 0xff000000, 0);"
-        " emitter.emitSnowflakeFrom(tag, '" + picture + "', 195, 400, 30, 0); }");
-    auto all = reactions();
-    ASSERT_EQ(all.size(), ReactionEmitterScene::kMaximumReactions);
-    EXPECT_EQ(scene()->reactionCount(), ReactionEmitterScene::kMaximumReactions);
-    auto oldest = std::dynamic_pointer_cast<AttributedLabelNode>(all.front());
-    ASSERT_TRUE(oldest);
-    EXPECT_EQ(oldest->attributedString()->string(), "n50") << "the first hundred thrown have left";
-    EXPECT_FALSE(std::dynamic_pointer_cast<AttributedLabelNode>(all.back())) << "the last thrown, a snowflake, is in";
-    EXPECT_EQ(scene()->children().size(), ReactionEmitterScene::kMaximumReactions + 2) << "the bars stay";
-    std::weak_ptr<SKNode> gone = oldest;
-    oldest.reset();
-    all.clear();
+    const auto weight = [&] {
+        size_t total = 0;
+        for (const auto& reaction : reactions())
+            total += std::dynamic_pointer_cast<AttributedLabelNode>(reaction) ? ReactionEmitterScene::kTextWeight : 1;
+        return total;
+    };
+    // Each thrown at its own x, so the ones in flight tell which they are.
+    struct Case {
+        const char* name;
+        const char* kinds; // thrown in turn, again and again: t a text, s a snowflake
+        size_t thrown;
+        size_t inFlight;
+    };
+    const size_t textsThatFit = ReactionEmitterScene::kMaximumReactions / ReactionEmitterScene::kTextWeight;
+    const Case cases[] = {
+        { "snowflakes", "s", 600, ReactionEmitterScene::kMaximumReactions },
+        { "texts", "t", 120, textsThatFit },
+        { "both", "ts", 300, 91 }, // 45 texts and 46 snowflakes: another text would not fit
+        { "a text after snowflakes", "sssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss"
+                                     "sssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss"
+                                     "sssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss"
+                                     "sssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss"
+                                     "ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssst",
+            505, 491 },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        for (const auto& reaction : reactions())
+            reaction->removeFromParent();
+        const std::string kinds = test.kinds;
+        for (size_t i = 0; i < test.thrown; ++i) {
+            const std::string x = std::to_string(i);
+            if (kinds[i % kinds.size()] == 't')
+                run("emitter.emitTextReactionFrom(tag, 'n" + x + "', " + x + ", 400, 20, 0xff000000, 0)");
+            else
+                snowflake("'" + picture + "'", x + ", 400, 30, 0");
+        }
+        const auto all = reactions();
+        ASSERT_EQ(all.size(), test.inFlight);
+        EXPECT_EQ(scene()->reactionCount(), test.inFlight);
+        EXPECT_LE(weight(), ReactionEmitterScene::kMaximumReactions);
+        for (size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(all[i]->position().x, static_cast<double>(test.thrown - all.size() + i)) << "the latest thrown, oldest first";
+        EXPECT_EQ(scene()->children().size(), test.inFlight + 2) << "the bars stay";
+    }
+
+    std::weak_ptr<SKNode> gone = reactions().front();
     snowflake("'" + picture + "'");
     EXPECT_TRUE(gone.expired()) << "one more makes the oldest leave, and nothing keeps it";
-    EXPECT_EQ(reactions().size(), ReactionEmitterScene::kMaximumReactions);
+}
+
+TEST_F(ReactionEmitterViewTest, TextsAreDrawnForTheFrameThatShowsThemAFewPerFrame)
+{
+    // Thrown texts fly fast: held still, none leaves meanwhile.
+    scene()->physicsWorld().setSpeed(0);
+    std::vector<std::shared_ptr<AttributedLabelNode>> thrown;
+    for (int i = 0; i < 70; ++i) {
+        scene()->emitText("n" + std::to_string(i), 20, UIColor::blackColor(), 195, 400, 0);
+        thrown.push_back(std::dynamic_pointer_cast<AttributedLabelNode>(reactions().back()));
+    }
+    const size_t inFlight = reactions().size();
+    ASSERT_EQ(inFlight, ReactionEmitterScene::kMaximumReactions / ReactionEmitterScene::kTextWeight);
+    const size_t left = thrown.size() - inFlight;
+    const auto drawn = [&](size_t from, size_t to) {
+        size_t count = 0;
+        for (size_t i = from; i < to; ++i)
+            count += thrown[i]->texture() != nullptr;
+        return count;
+    };
+    EXPECT_EQ(drawn(0, thrown.size()), 0u) << "nothing is drawn in the turn that throws them";
+
+    env.advance(1.0 / 60);
+    EXPECT_EQ(drawn(left, left + ReactionEmitterScene::kLabelsDrawnPerFrame), ReactionEmitterScene::kLabelsDrawnPerFrame) << "the oldest in flight first";
+    EXPECT_EQ(drawn(0, thrown.size()), ReactionEmitterScene::kLabelsDrawnPerFrame);
+    for (size_t frame = 1; frame * ReactionEmitterScene::kLabelsDrawnPerFrame < inFlight; ++frame)
+        env.advance(1.0 / 60);
+    EXPECT_EQ(drawn(left, thrown.size()), inFlight) << "then the rest, a few per frame";
+    EXPECT_EQ(drawn(0, left), 0u) << "those that left before their frame are never drawn";
 }
 
 TEST_F(ReactionEmitterViewTest, AnEmitterOutOfItsWindowDoesNoPerFrameWork)
@@ -502,16 +567,22 @@ TEST_F(ReactionEmitterViewTest, TextsThrownAgainShareTheirPicture)
     auto green = emitText("'+1', 10, 10, 20, 0xff00ff00, 0");
     auto larger = emitText("'+1', 10, 10, 21, 0xffff0000, 0");
     ASSERT_TRUE(first && again && green && larger);
+    EXPECT_EQ(again->position(), CGPointMake(200, 544)) << "each where it was thrown";
+    EXPECT_TRUE(again->hasActions() && !first->hasActions()) << "each with its own fade";
+    env.advance(1.0 / 60);
+    ASSERT_TRUE(first->texture());
     EXPECT_EQ(again->texture(), first->texture()) << "drawn once";
     EXPECT_EQ(again->anchorPoint(), first->anchorPoint());
     EXPECT_EQ(again->unscaledSize(), first->unscaledSize());
-    EXPECT_EQ(again->position(), CGPointMake(200, 544)) << "each where it was thrown";
-    EXPECT_TRUE(again->hasActions() && !first->hasActions()) << "each with its own fade";
     EXPECT_NE(green->texture(), first->texture());
     EXPECT_NE(larger->texture(), first->texture());
+    auto later = emitText("'+1', 10, 10, 20, 0xffff0000, 0");
+    EXPECT_EQ(later->texture(), first->texture()) << "one drawn before shows at once";
 
     const std::string longText(ReactionEmitterScene::kLabelCacheTextLimit + 1, 'x');
     auto one = emitText("'" + longText + "', 10, 10, 20, 0xffff0000, 0");
     auto two = emitText("'" + longText + "', 10, 10, 20, 0xffff0000, 0");
+    env.advance(1.0 / 60);
+    ASSERT_TRUE(one->texture());
     EXPECT_NE(one->texture(), two->texture()) << "a long text is drawn each time: its key would be as long";
 }

@@ -148,6 +148,10 @@ SKPhysicsWorld::SKPhysicsWorld()
     setGravity(m_gravity);
     m_world->SetContactFilter(m_callbacks.get());
     m_world->SetContactListener(m_callbacks.get());
+    // Collisions are found at the end of each step, as SpriteKit finds them
+    // for bodies without precise collision detection; the time-of-impact
+    // pass would walk every contact several times a step.
+    m_world->SetContinuousPhysics(false);
 }
 
 SKPhysicsWorld::~SKPhysicsWorld()
