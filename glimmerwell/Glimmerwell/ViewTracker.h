@@ -1,6 +1,7 @@
 #pragma once
 
 #include "glimmerwell/Glimmerwell/ScrollState.h"
+#include "glimmerwell/Glimmerwell/TrackerMemory.h"
 #include "glimmerwell/Glimmerwell/ViewCondition.h"
 #include "glimmerwell/Glimmerwell/ViewabilityListener.h"
 #include "platform/foundation/KeyValueObserving.h"
@@ -90,7 +91,7 @@ protected:
             {
             }
         };
-        std::shared_ptr<T> owned = std::make_shared<Made>(std::forward<Args>(args)...);
+        std::shared_ptr<T> owned = std::allocate_shared<Made>(TrackerAllocator<Made>(), std::forward<Args>(args)...);
         static_cast<ViewTracker*>(owned.get())->init();
         return owned;
     }
