@@ -164,4 +164,34 @@ void BM_TrackDeepChain(benchmark::State& state)
 }
 BENCHMARK(BM_TrackDeepChain)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// A list of N tracked rows under one tracked view, put on the tracked
+// screen, measured, then its rows taken off one by one and dropped: the
+// work per row must not grow with the number of its siblings.
+void BM_TrackWideList(benchmark::State& state)
+{
+    TrackedScreen tracked;
+    for (auto _ : state) {
+        auto list = UIView::create(CGRectMake(0, 0, 390, 844));
+        trackView(list, nullptr, {});
+        std::vector<std::shared_ptr<UIView>> rows;
+        for (long row = 0; row < state.range(0); ++row) {
+            auto view = UIView::create(CGRectMake(0, row * 20.0, 390, 20));
+            list->addSubview(view);
+            trackView(view, nullptr, {});
+            rows.push_back(view);
+        }
+        tracked.screen->view()->addSubview(list);
+        tracked.env.runUntilIdle();
+        for (auto& row : rows) {
+            row->removeFromSuperview();
+            row.reset();
+        }
+        tracked.env.runUntilIdle();
+        list->removeFromSuperview();
+        list.reset();
+        tracked.env.runUntilIdle();
+    }
+}
+BENCHMARK(BM_TrackWideList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -102,7 +102,7 @@ ViewTracker::~ViewTracker()
     // The parent's entry for this tracker is dead already and is skipped;
     // dropping it need not be waited for. (Waiting could deadlock: the last
     // reference may go on the queue's own thread after a block has run.)
-    QueueManager::perform(weakBind(std::move(m_parent), &ViewTracker::dropChildren, std::weak_ptr<ViewTracker>()));
+    QueueManager::perform(weakBind(std::move(m_parent), &ViewTracker::childDied));
     // Children whose frames waited for this tracker's map stop waiting.
     // Posted, not run inline: this may be the release of a parent while
     // its parked children are being stored.
@@ -181,8 +181,11 @@ void ViewTracker::addChild(const std::shared_ptr<ViewTracker>& child)
     auto oldParent = child->m_parent.lock();
     if (oldParent && oldParent.get() != this)
         child->detachFromParent();
-    if (std::ranges::none_of(m_children, [&](const auto& entry) { return isSameTracker(entry, child); }))
+    // A child whose parent is this one already has its entry.
+    if (oldParent.get() != this) {
+        child->m_indexInParent = m_children.size();
         m_children.push_back(child);
+    }
     child->m_parent = weak_from_this();
     // Under a hidden tracker nobody sees the child: it starts hidden and is
     // measured once its tree is shown.
@@ -202,13 +205,43 @@ void ViewTracker::detachFromParent()
     auto parent = m_parent.lock();
     if (!parent)
         return;
-    parent->dropChildren(weak_from_this());
+    parent->childLeft(*this);
     m_parent.reset();
 }
 
-void ViewTracker::dropChildren(const std::weak_ptr<ViewTracker>& child)
+void ViewTracker::childLeft(ViewTracker& child)
 {
-    std::erase_if(m_children, [&](const auto& entry) { return entry.expired() || isSameTracker(entry, child); });
+    const size_t index = child.m_indexInParent;
+    if (index < m_children.size() && isSameTracker(m_children[index], child.weak_from_this())) {
+        m_children[index].reset();
+        childDied();
+    }
+}
+
+void ViewTracker::childDied()
+{
+    ++m_deadChildren;
+    if (m_deadChildren * 2 >= m_children.size())
+        dropDeadChildren();
+}
+
+void ViewTracker::dropDeadChildren()
+{
+    // Held until the list is whole again: the last release of a child runs
+    // its destructor here, which reports its death to this tracker.
+    std::vector<std::shared_ptr<ViewTracker>> live;
+    live.reserve(m_children.size() - std::min(m_deadChildren, m_children.size()));
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        auto child = m_children[i].lock();
+        if (!child)
+            continue;
+        child->m_indexInParent = live.size();
+        if (i != live.size())
+            m_children[live.size()] = std::move(m_children[i]);
+        live.push_back(std::move(child));
+    }
+    m_children.resize(live.size());
+    m_deadChildren = 0;
 }
 
 std::vector<std::shared_ptr<ViewTracker>> ViewTracker::children() const

@@ -165,8 +165,13 @@ private:
     void attach();
     void findParentTracker(std::function<void(const std::shared_ptr<ViewTracker>&)> completion);
     void detachFromParent();
-    // Keeps the children that are alive and are not `child`.
-    void dropChildren(const std::weak_ptr<ViewTracker>& child);
+    // Leaves an empty entry where a child was, and drops the empty and dead
+    // entries once they are half of them: a long list whose rows leave one
+    // by one costs each row a constant, not a search of its siblings.
+    void childLeft(ViewTracker& child);
+    // A child was released; its entry is dead.
+    void childDied();
+    void dropDeadChildren();
     void refreshAbsoluteFrame(std::function<void(bool refreshed)> completion);
     void frameRefreshed(bool refreshed, Descendants descendants);
     void layerGeometryChanged();
@@ -187,6 +192,10 @@ private:
     std::vector<std::weak_ptr<ViewTracker>> m_children;
     std::vector<std::shared_ptr<ViewCondition>> m_conditions;
     std::weak_ptr<ViewTracker> m_parent;
+    // Where this tracker's entry is among its parent's children.
+    size_t m_indexInParent = 0;
+    // Entries of m_children that are empty or dead, or about to be.
+    size_t m_deadChildren = 0;
 
     std::weak_ptr<ViewabilityListener> m_listener; // main thread
     const std::weak_ptr<UIView> m_view;

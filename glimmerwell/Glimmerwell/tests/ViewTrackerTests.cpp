@@ -5,6 +5,7 @@
 #include "platform/uikit/UIScrollView.h"
 
 #include <algorithm>
+#include <numeric>
 
 using namespace glimmertest;
 
@@ -359,6 +360,72 @@ TEST_F(ViewTrackerTest, SiblingsAreVisitedInTheOrderTheyWereAdded)
     rootTracker->hideTree();
     env.runUntilIdle();
     EXPECT_EQ(listener->log, (Log { "end 0 100", "end 1 100", "end 2 100", "end 4 100", "end 5 100", "end 6 100", "end 7 100", "end 3 100", "end root 100" }));
+}
+
+// Rows leave a long list one by one, come back or die with their subtree,
+// in an order that empties the list's entries in
+// runs and singly: the rows left are still listed once each, in the order
+// they were added.
+TEST_F(ViewTrackerTest, RowsLeavingComingBackAndDyingKeepTheRestInOrder)
+{
+    auto list = addTracked(root->view(), CGRectMake(0, 0, 390, 844), "list");
+    std::vector<std::shared_ptr<UIView>> rows;
+    std::vector<std::weak_ptr<ViewTracker>> trackers;
+    for (int i = 0; i < 40; ++i) {
+        rows.push_back(addTracked(list, CGRectMake(0, i * 20.0, 390, 20), std::to_string(i)));
+        trackers.push_back(viewTracker(*rows.back()));
+    }
+    // A row with a tracked row of its own, released together.
+    auto nested = addTracked(rows[39], CGRectMake(0, 0, 10, 10), "nested");
+    std::weak_ptr<ViewTracker> nestedTracker = viewTracker(*nested);
+    nested.reset();
+    std::vector<int> expected(40);
+    std::iota(expected.begin(), expected.end(), 0);
+    const auto listed = [&](const std::shared_ptr<UIView>& parent) {
+        auto tracker = viewTracker(*parent);
+        std::vector<int> found;
+        for (const auto& child : onQueue([&] { return tracker->children(); })) {
+            const auto row = std::ranges::find_if(trackers, [&](const auto& entry) { return entry.lock() == child; });
+            found.push_back(row == trackers.end() ? -1 : static_cast<int>(row - trackers.begin()));
+        }
+        return found;
+    };
+    const auto leave = [&](int row) {
+        rows[static_cast<size_t>(row)]->removeFromSuperview();
+        std::erase(expected, row);
+    };
+
+    for (int row = 0; row < 30; row += 2)
+        leave(row); // past half of the entries, they are dropped
+    env.runUntilIdle();
+    EXPECT_EQ(listed(list), expected);
+    for (int row : { 4, 0 }) {
+        list->addSubview(rows[static_cast<size_t>(row)]);
+        expected.push_back(row);
+    }
+    leave(5);
+    env.runUntilIdle();
+    EXPECT_EQ(listed(list), expected) << "those that came back are last";
+
+    // The last row dies with its nested row; then most of the rest leave.
+    rows[39]->removeFromSuperview();
+    rows[39].reset();
+    std::erase(expected, 39);
+    env.runUntilIdle();
+    EXPECT_TRUE(nestedTracker.expired());
+    for (int row : { 1, 3, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37 })
+        leave(row);
+    env.runUntilIdle();
+    EXPECT_EQ(listed(list), expected);
+
+    listener->log.clear();
+    viewTracker(*list)->hideTree();
+    env.runUntilIdle();
+    Log ends;
+    for (int row : expected)
+        ends.push_back("end " + std::to_string(row) + " 100");
+    ends.push_back("end list 100");
+    EXPECT_EQ(listener->log, ends) << "each row once, in order";
 }
 
 // Frames composed from the parent's match what converting each view's
