@@ -34,7 +34,7 @@ void SKNode::setZRotation(double zRotation)
 
 void SKNode::bodyFollows()
 {
-    if (m_physicsBody && m_physicsBody->m_body)
+    if (m_physicsBody && m_physicsBody->m_world)
         m_physicsBody->followNode(*this);
 }
 

@@ -123,12 +123,49 @@ void SKPhysicsBody::followNode(const SKNode& node)
     const CGPoint position = node.position();
     if (!usable(position.x) || !usable(position.y) || !usable(node.zRotation()))
         return;
+    if (!m_body) {
+        m_startPosition = position;
+        m_startAngle = node.zRotation();
+        return;
+    }
     m_body->SetTransform(toMeters(position.x, position.y), static_cast<float>(node.zRotation()));
+}
+
+b2Body* SKPhysicsBody::createBody(b2World& world)
+{
+    b2BodyDef definition;
+    definition.userData.pointer = reinterpret_cast<uintptr_t>(this);
+    definition.position = toMeters(m_startPosition.x, m_startPosition.y);
+    definition.angle = static_cast<float>(m_startAngle);
+    m_body = world.CreateBody(&definition);
+    updateFixture();
+    // The stored values go to Box2D now that it has the body.
+    setDynamic(m_dynamic);
+    setLinearDamping(m_linearDamping);
+    setAngularDamping(m_angularDamping);
+    setAllowsRotation(m_allowsRotation);
+    setVelocity(m_velocity);
+    setAngularVelocity(m_angularVelocity);
+    return m_body;
+}
+
+bool SKPhysicsBody::standsStill() const
+{
+    return m_world && !m_dynamic;
+}
+
+void SKPhysicsBody::stopIfStill()
+{
+    if (!standsStill())
+        return;
+    m_velocity = {};
+    m_angularVelocity = 0;
 }
 
 void SKPhysicsBody::setDynamic(bool dynamic)
 {
     m_dynamic = dynamic;
+    stopIfStill();
     if (m_body)
         m_body->SetType(dynamic ? b2_dynamicBody : b2_staticBody);
     refilter();
@@ -201,6 +238,9 @@ void SKPhysicsBody::setFriction(double friction)
 
 void SKPhysicsBody::setAllowsRotation(bool allows)
 {
+    // Box2D stops the spin of a body whose rotation is locked or freed.
+    if (m_world && allows != m_allowsRotation)
+        m_angularVelocity = 0;
     m_allowsRotation = allows;
     if (m_body)
         m_body->SetFixedRotation(!allows);
@@ -216,7 +256,7 @@ CGVector SKPhysicsBody::velocity() const
 
 void SKPhysicsBody::setVelocity(CGVector velocity)
 {
-    if (!usable(velocity))
+    if (!usable(velocity) || standsStill())
         return;
     m_velocity = velocity;
     if (m_body)
@@ -230,7 +270,7 @@ double SKPhysicsBody::angularVelocity() const
 
 void SKPhysicsBody::setAngularVelocity(double velocity)
 {
-    if (!usable(velocity))
+    if (!usable(velocity) || standsStill())
         return;
     m_angularVelocity = velocity;
     if (m_body)

@@ -8,6 +8,7 @@
 class SKNode;
 class SKPhysicsWorld;
 class b2Body;
+class b2World;
 
 // A rigid body for a node, simulated while the node is in a scene: it joins
 // the scene's world when the node enters the scene (or gets the body there)
@@ -84,8 +85,15 @@ private:
     // Box2D caches which pairs touch; a mask change must reach them.
     void refilter();
     void updateFixture();
-    // Moves the Box2D body to the node.
+    // Moves the Box2D body to the node, or notes where a body still waiting
+    // for one is to start.
     void followNode(const SKNode& node);
+    // The Box2D body of a body waiting in a world, with the values set so far.
+    b2Body* createBody(b2World& world);
+    // In a world a body that is not dynamic has no velocity, as in Box2D; a
+    // body waiting for its Box2D body keeps to that on its own.
+    bool standsStill() const;
+    void stopIfStill();
 
     Shape m_shape;
     // In points; the circle's diameter in both.
@@ -100,13 +108,18 @@ private:
     double m_restitution = 0.2;
     double m_friction = 0.2;
     bool m_allowsRotation = true;
-    // While out of a world.
+    // While out of a world, or waiting in one for the Box2D body.
     CGVector m_velocity;
     double m_angularVelocity = 0;
 
     std::weak_ptr<SKNode> m_node;
-    // While in a world: the world, its Box2D body and the index in the world's list.
+    // While in a world: the world, its Box2D body (null until the world's
+    // next step) and the index in the world's list.
     SKPhysicsWorld* m_world = nullptr;
     b2Body* m_body = nullptr;
     size_t m_index = 0;
+    // While waiting for the Box2D body: the node's last usable place, in
+    // points and radians.
+    CGPoint m_startPosition;
+    double m_startAngle = 0;
 };

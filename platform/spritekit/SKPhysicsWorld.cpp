@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -198,23 +199,14 @@ void SKPhysicsWorld::detachTree(SKNode& node)
 
 void SKPhysicsWorld::attach(SKPhysicsBody& body, SKNode& node)
 {
-    b2BodyDef definition;
-    definition.userData.pointer = reinterpret_cast<uintptr_t>(&body);
-    b2Body* created = m_world->CreateBody(&definition);
     body.m_world = this;
-    body.m_body = created;
     body.m_index = m_bodies.size();
     // The scene's tree keeps the node alive while the body is attached.
-    m_bodies.push_back({ created, &node, &body });
-    body.updateFixture();
+    m_bodies.push_back({ nullptr, &node, &body });
+    body.stopIfStill();
+    body.m_startPosition = CGPointZero;
+    body.m_startAngle = 0;
     body.followNode(node);
-    // The stored values go to Box2D now that it has the body.
-    body.setDynamic(body.m_dynamic);
-    body.setLinearDamping(body.m_linearDamping);
-    body.setAngularDamping(body.m_angularDamping);
-    body.setAllowsRotation(body.m_allowsRotation);
-    body.setVelocity(body.m_velocity);
-    body.setAngularVelocity(body.m_angularVelocity);
 }
 
 void SKPhysicsWorld::detach(SKPhysicsBody& body)
@@ -224,19 +216,48 @@ void SKPhysicsWorld::detach(SKPhysicsBody& body)
     b2Body* leaving = body.m_body;
     body.m_body = nullptr;
     body.m_world = nullptr;
-    const Attached last = m_bodies.back();
-    m_bodies[body.m_index] = last;
-    last.body->m_index = body.m_index;
-    m_bodies.pop_back();
+    removeAt(body.m_index);
+    if (!leaving)
+        return;
     if (m_world->IsLocked())
         m_doomed.push_back(leaving);
     else
         m_world->DestroyBody(leaving);
 }
 
+// The leaving body trades places with the last simulated body if it is
+// simulated, then with the last of all, so that the simulated bodies stay
+// ahead of the waiting ones.
+void SKPhysicsWorld::removeAt(size_t index)
+{
+    if (index < m_simulatedCount) {
+        --m_simulatedCount;
+        swapBodies(index, m_simulatedCount);
+        index = m_simulatedCount;
+    }
+    swapBodies(index, m_bodies.size() - 1);
+    m_bodies.pop_back();
+}
+
+void SKPhysicsWorld::swapBodies(size_t a, size_t b)
+{
+    std::swap(m_bodies[a], m_bodies[b]);
+    m_bodies[a].body->m_index = a;
+    m_bodies[b].body->m_index = b;
+}
+
+void SKPhysicsWorld::createWaitingBodies()
+{
+    for (; m_simulatedCount < m_bodies.size(); ++m_simulatedCount) {
+        Attached& waiting = m_bodies[m_simulatedCount];
+        waiting.simulated = waiting.body->createBody(*m_world);
+    }
+}
+
 void SKPhysicsWorld::step(double seconds)
 {
     assertMainThread("SKPhysicsWorld::step");
+    createWaitingBodies();
     const double simulated = seconds * m_speed;
     if (simulated > 0) {
         m_world->Step(static_cast<float>(simulated), kVelocityIterations, kPositionIterations);
@@ -254,6 +275,11 @@ void SKPhysicsWorld::step(double seconds)
         attached.node->m_zRotation = simulated.GetAngle();
     }
     deliverContacts();
+}
+
+size_t SKPhysicsWorld::box2DBodyCount() const
+{
+    return static_cast<size_t>(m_world->GetBodyCount());
 }
 
 void SKPhysicsWorld::deliverContacts()

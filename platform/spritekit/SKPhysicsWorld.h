@@ -63,6 +63,9 @@ public:
     // nodes to their bodies and then delivers the contacts that began.
     void step(double seconds);
 
+    // For tests: how many bodies Box2D holds.
+    size_t box2DBodyCount() const;
+
 private:
     friend class SKPhysicsBody;
     friend class SKNode;
@@ -75,8 +78,15 @@ private:
     // The bodies of `node` and its descendants join or leave the world.
     void attachTree(SKNode& node);
     void detachTree(SKNode& node);
+    // A body that joins gets its Box2D body at the start of the next step,
+    // so that one that leaves before then costs Box2D nothing: Box2D buffers
+    // the shape of each new body until it steps, and searches that buffer
+    // for each body destroyed.
     void attach(SKPhysicsBody& body, SKNode& node);
     void detach(SKPhysicsBody& body);
+    void removeAt(size_t index);
+    void swapBodies(size_t a, size_t b);
+    void createWaitingBodies();
     void deliverContacts();
 
     std::unique_ptr<b2World> m_world;
@@ -85,12 +95,15 @@ private:
     double m_speed = 1;
     std::weak_ptr<SKPhysicsContactDelegate> m_contactDelegate;
     // Side by side, for the walk after each step. Each body knows its index.
+    // The first m_simulatedCount have their Box2D bodies; the others joined
+    // since the last step and wait for theirs (simulated is null).
     struct Attached {
         b2Body* simulated;
         SKNode* node;
         SKPhysicsBody* body;
     };
     std::vector<Attached> m_bodies;
+    size_t m_simulatedCount = 0;
     std::vector<PendingContact> m_contacts;
     // Box2D bodies whose nodes left while the world was locked.
     std::vector<b2Body*> m_doomed;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -297,4 +299,206 @@ TEST(SKPhysicsBody, BodiesOutliveTheirScene)
     EXPECT_LT(body->velocity().dy, 0);
     sprite->setPosition({ 0, 0 });
     body->applyImpulse({ 0, 1 });
+
+    // One whose scene goes before a single step keeps what it was given.
+    world = std::make_unique<World>();
+    auto waiting = SKPhysicsBody::bodyWithCircleOfRadius(5);
+    auto waitingSprite = world->add(waiting, { 10, 10 });
+    waiting->setVelocity({ 0, -30 });
+    world.reset();
+    EXPECT_NEAR(waiting->velocity().dy, -30, 1e-3);
+    waitingSprite->setPosition({ 0, 0 });
+    waiting->applyImpulse({ 0, 1 });
+}
+
+TEST(SKPhysicsBody, ABodyThatLeavesBeforeTheNextStepNeverReachesBox2D)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SKNode&, World& elsewhere)> leave;
+        // Box2D bodies after a frame of each world.
+        size_t here, elsewhere;
+    };
+    const Case cases[] = {
+        { "its node is removed", [](SKNode& node, World&) { node.removeFromParent(); }, 0, 0 },
+        { "its body is taken off", [](SKNode& node, World&) { node.setPhysicsBody(nullptr); }, 0, 0 },
+        { "its body goes to a node out of the scene", [](SKNode& node, World&) { SKNode::create()->setPhysicsBody(node.physicsBody()); }, 0, 0 },
+        { "its body is replaced", [](SKNode& node, World&) { node.setPhysicsBody(SKPhysicsBody::bodyWithCircleOfRadius(5)); }, 1, 0 },
+        { "its node is removed and added again",
+            [](SKNode& node, World&) {
+                auto scene = node.scene();
+                node.removeFromParent();
+                scene->addChild(node.shared_from_this());
+            },
+            1, 0 },
+        { "its node moves to another scene", [](SKNode& node, World& elsewhere) { elsewhere.scene->addChild(node.shared_from_this()); }, 0, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnvironment env;
+        World here, elsewhere;
+        auto node = here.add(SKPhysicsBody::bodyWithCircleOfRadius(5), { 100, 100 });
+        EXPECT_EQ(here.scene->physicsWorld().box2DBodyCount(), 0u);
+        c.leave(*node, elsewhere);
+        EXPECT_EQ(here.scene->physicsWorld().box2DBodyCount(), 0u);
+        EXPECT_EQ(elsewhere.scene->physicsWorld().box2DBodyCount(), 0u);
+        here.run(1);
+        elsewhere.run(1);
+        EXPECT_EQ(here.scene->physicsWorld().box2DBodyCount(), c.here);
+        EXPECT_EQ(elsewhere.scene->physicsWorld().box2DBodyCount(), c.elsewhere);
+    }
+}
+
+TEST(SKPhysicsBody, BodiesLeavingBetweenStepsLeaveTheOthersMoving)
+{
+    TestEnvironment env;
+    World world;
+    world.scene->physicsWorld().setGravity({ 0, 0 });
+    // Each a column of its own, rising at its own speed, touching none.
+    std::vector<std::shared_ptr<SKSpriteNode>> nodes;
+    std::vector<int> framesIn;
+    const auto speed = [](size_t i) { return 60.0 * static_cast<double>(i + 1); };
+    const auto add = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            auto body = box({ 1, 0, 0 });
+            body->setLinearDamping(0);
+            body->setVelocity({ 0, speed(nodes.size()) });
+            nodes.push_back(world.add(body, { 40.0 * static_cast<double>(nodes.size()), 0 }));
+            framesIn.push_back(0);
+        }
+    };
+    const auto step = [&] {
+        world.run(1);
+        size_t present = 0;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (!nodes[i]->parent())
+                continue;
+            ++present;
+            ++framesIn[i];
+            EXPECT_NEAR(nodes[i]->position().y, speed(i) * framesIn[i] * kFrame, 0.05) << "body " << i;
+        }
+        EXPECT_EQ(world.scene->physicsWorld().box2DBodyCount(), present);
+    };
+    // Rounds of bodies joining, then leaving at random, simulated and
+    // waiting ones alike, and a step.
+    std::mt19937 random(7);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        add(static_cast<int>(random() % 4));
+        for (const auto& node : nodes) {
+            if (node->parent() && random() % 3 == 0)
+                node->removeFromParent();
+        }
+        step();
+    }
+}
+
+TEST(SKPhysicsBody, WhatABodyIsGivenBeforeItsFirstStepApplies)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SKPhysicsBody&, SKNode&)> change;
+        // Read right after the change.
+        CGVector velocity;
+        double angularVelocity;
+        // After half a second.
+        CGPoint position;
+        double zRotation;
+    };
+    const double nan = std::nan("");
+    // The body weighs 1 kg: 0.4 N·s makes 0.4 m/s, 60 points a second.
+    const Case cases[] = {
+        { "a velocity", [](SKPhysicsBody& body, SKNode&) { body.setVelocity({ 60, 0 }); }, { 60, 0 }, 0, { 130, 100 }, 0 },
+        { "an impulse", [](SKPhysicsBody& body, SKNode&) { body.applyImpulse({ 0.4, 0 }); }, { 60, 0 }, 0, { 130, 100 }, 0 },
+        { "an impulse after a new mass",
+            [](SKPhysicsBody& body, SKNode&) {
+                body.setMass(2);
+                body.applyImpulse({ 0.4, 0 });
+            },
+            { 30, 0 }, 0, { 115, 100 }, 0 },
+        { "a spin", [](SKPhysicsBody& body, SKNode&) { body.setAngularVelocity(1); }, { 0, 0 }, 1, { 100, 100 }, 0.5 },
+        { "its node moved and turned",
+            [](SKPhysicsBody&, SKNode& node) {
+                node.setPosition({ 200, 50 });
+                node.setZRotation(1);
+            },
+            { 0, 0 }, 0, { 200, 50 }, 1 },
+        { "its node moved, then to no usable place",
+            [nan](SKPhysicsBody&, SKNode& node) {
+                node.setPosition({ 200, 50 });
+                node.setPosition({ nan, 0 });
+            },
+            { 0, 0 }, 0, { 200, 50 }, 0 },
+        // Box2D stops a body made static and takes no velocity for one.
+        { "a push and a spin, then made static and dynamic again",
+            [](SKPhysicsBody& body, SKNode&) {
+                body.applyImpulse({ 0.4, 0 });
+                body.setAngularVelocity(1);
+                body.setDynamic(false);
+                body.setDynamic(true);
+            },
+            { 0, 0 }, 0, { 100, 100 }, 0 },
+        { "a velocity and a spin while static",
+            [](SKPhysicsBody& body, SKNode&) {
+                body.setDynamic(false);
+                body.setVelocity({ 60, 0 });
+                body.setAngularVelocity(1);
+                body.setDynamic(true);
+            },
+            { 0, 0 }, 0, { 100, 100 }, 0 },
+        { "a velocity out of the world, rejoining static, made dynamic",
+            [](SKPhysicsBody& body, SKNode& node) {
+                auto scene = node.scene();
+                node.removeFromParent();
+                body.setVelocity({ 60, 0 });
+                body.setDynamic(false);
+                scene->addChild(node.shared_from_this());
+                body.setDynamic(true);
+            },
+            { 0, 0 }, 0, { 100, 100 }, 0 },
+        // And stops the spin of a body whose rotation is locked.
+        { "a spin, then rotation locked",
+            [](SKPhysicsBody& body, SKNode&) {
+                body.setAngularVelocity(1);
+                body.setAllowsRotation(false);
+            },
+            { 0, 0 }, 0, { 100, 100 }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnvironment env;
+        World world;
+        world.scene->physicsWorld().setGravity({ 0, 0 });
+        auto body = SKPhysicsBody::bodyWithRectangleOfSize({ 10, 10 });
+        body->setMass(1);
+        body->setLinearDamping(0);
+        body->setAngularDamping(0);
+        auto node = world.add(body, { 100, 100 });
+        c.change(*body, *node);
+        EXPECT_NEAR(body->velocity().dx, c.velocity.dx, 1e-3);
+        EXPECT_NEAR(body->velocity().dy, c.velocity.dy, 1e-3);
+        EXPECT_NEAR(body->angularVelocity(), c.angularVelocity, 1e-6);
+        world.run(30);
+        EXPECT_NEAR(node->position().x, c.position.x, 0.01);
+        EXPECT_NEAR(node->position().y, c.position.y, 0.01);
+        EXPECT_NEAR(node->zRotation(), c.zRotation, 1e-4);
+    }
+}
+
+TEST(SKPhysicsBody, BodiesThatJoinInOneTurnTouchInTheFirstStep)
+{
+    TestEnvironment env;
+    World world;
+    world.scene->physicsWorld().setGravity({ 0, 0 });
+    auto log = std::make_shared<ContactLog>();
+    world.scene->physicsWorld().setContactDelegate(log);
+    // Overlapping, passing through each other.
+    auto first = world.add(box({ 1, 0, 0 }), { 200, 200 });
+    auto second = world.add(box({ 2, 0, 0 }), { 210, 200 });
+    second->physicsBody()->setContactTestBitMask(1);
+    EXPECT_TRUE(log->contacts.empty());
+    world.run(1);
+    ASSERT_EQ(log->contacts.size(), 1u);
+    const auto& [a, b] = log->contacts[0];
+    EXPECT_TRUE((a == first && b == second) || (a == second && b == first));
 }
