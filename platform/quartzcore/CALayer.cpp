@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -85,27 +85,32 @@ LayerLayoutQueue& layerLayoutQueue()
     return Environment::current().shared<LayerLayoutQueue>();
 }
 
+} // namespace
+
 // Superlayers first, in the order marked among equals. Each layer's depth
 // is worked out once and the layers are counted into their depths, so many
 // marked layers, or a deep chain of them, cost linear time.
-void sortByDepth(std::vector<std::shared_ptr<CALayer>>& layers)
+void CALayer::sortByDepth(std::vector<std::shared_ptr<CALayer>>& layers)
 {
-    std::unordered_map<const CALayer*, size_t> depths;
-    depths.reserve(layers.size());
+    // Depths found in this sort are kept on the layers, stamped with it.
+    static std::atomic<uint64_t> lastSort = 0;
+    const uint64_t sort = ++lastSort;
     std::vector<std::shared_ptr<CALayer>> chain;
     const auto depthOf = [&](const std::shared_ptr<CALayer>& layer) {
         chain.clear();
         size_t depth = 0;
         for (auto current = layer; current; current = current->superlayer()) {
-            if (auto found = depths.find(current.get()); found != depths.end()) {
-                depth = found->second + 1;
+            if (current->m_depthSort == sort) {
+                depth = current->m_depth + 1;
                 break;
             }
             chain.push_back(current);
         }
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            depths[it->get()] = depth++;
-        return depths[layer.get()];
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            (*it)->m_depthSort = sort;
+            (*it)->m_depth = depth++;
+        }
+        return layer->m_depth;
     };
     std::vector<size_t> layerDepths;
     layerDepths.reserve(layers.size());
@@ -124,8 +129,6 @@ void sortByDepth(std::vector<std::shared_ptr<CALayer>>& layers)
         ordered[starts[layerDepths[i]]++] = std::move(layers[i]);
     layers = std::move(ordered);
 }
-
-} // namespace
 
 void CALayer::setNeedsLayout()
 {
@@ -210,6 +213,7 @@ void CALayer::setAnchorPoint(CGPoint anchorPoint)
 void CALayer::setTransform(const CATransform3D& transform)
 {
     m_transform = transform;
+    m_transformIsIdentity = CATransform3DIsIdentity(transform);
 }
 
 CGRect CALayer::frame() const
@@ -221,7 +225,7 @@ void CALayer::setFrame(CGRect frame)
 {
     frame = CGRectStandardize(frame);
     CGSize size = frame.size;
-    if (!CATransform3DIsIdentity(m_transform)) {
+    if (!m_transformIsIdentity) {
         size = CGSizeApplyAffineTransform(size, CGAffineTransformInvert(CATransform3DGetAffineTransform(m_transform)));
         size = { std::abs(size.width), std::abs(size.height) };
     }
@@ -311,7 +315,8 @@ CGPoint CALayer::toSuperlayer(CGPoint point) const
 {
     const CGPoint anchor { m_bounds.origin.x + m_anchorPoint.x * m_bounds.size.width,
         m_bounds.origin.y + m_anchorPoint.y * m_bounds.size.height };
-    const CGPoint moved = PlaneMap::of(m_transform).apply({ point.x - anchor.x, point.y - anchor.y });
+    const CGPoint offset { point.x - anchor.x, point.y - anchor.y };
+    const CGPoint moved = m_transformIsIdentity ? offset : PlaneMap::of(m_transform).apply(offset);
     return { m_position.x + moved.x, m_position.y + moved.y };
 }
 
@@ -319,7 +324,8 @@ CGPoint CALayer::fromSuperlayer(CGPoint point) const
 {
     const CGPoint anchor { m_bounds.origin.x + m_anchorPoint.x * m_bounds.size.width,
         m_bounds.origin.y + m_anchorPoint.y * m_bounds.size.height };
-    const CGPoint local = PlaneMap::of(m_transform).inverted().apply({ point.x - m_position.x, point.y - m_position.y });
+    const CGPoint offset { point.x - m_position.x, point.y - m_position.y };
+    const CGPoint local = m_transformIsIdentity ? offset : PlaneMap::of(m_transform).inverted().apply(offset);
     return { local.x + anchor.x, local.y + anchor.y };
 }
 
@@ -552,6 +558,7 @@ void CALayer::presentInto(CALayer& copy) const
     copy.m_transform = m_presented.isSet("transform") ? m_presented.transform : m_transform;
     if (m_presented.isSet("transform.scale"))
         copy.m_transform = CATransform3DScale(copy.m_transform, m_presented.scale, m_presented.scale, m_presented.scale);
+    copy.m_transformIsIdentity = CATransform3DIsIdentity(copy.m_transform);
     copy.m_backgroundColor = m_presented.isSet("backgroundColor") ? m_presented.backgroundColor : m_backgroundColor;
     copy.m_anchorPoint = m_anchorPoint;
     copy.m_hidden = m_hidden;

@@ -208,10 +208,22 @@ private:
     void needsCommit();
     void layOut(uint64_t pass);
     static void runLayoutPass();
+    // Superlayers first, in the order marked among equals, in linear time.
+    static void sortByDepth(std::vector<std::shared_ptr<CALayer>>& layers);
 
+    // What adding layers and laying them out reads and writes comes first,
+    // in as few cache lines as it fits: a pass may touch thousands of layers.
     CGPoint m_position;
     CGRect m_bounds;
     CGPoint m_anchorPoint { 0.5, 0.5 };
+    std::vector<std::shared_ptr<CALayer>> m_sublayers;
+    std::weak_ptr<CALayer> m_superlayer;
+    bool m_needsLayout = false;
+    bool m_transformIsIdentity = true;
+    uint64_t m_layoutPass = 0;
+    // The depth below the root, as the layout pass's last sort found it.
+    uint64_t m_depthSort = 0;
+    size_t m_depth = 0;
     CATransform3D m_transform;
     double m_opacity = 1;
     bool m_hidden = false;
@@ -230,11 +242,7 @@ private:
     CGSize m_shadowOffset { 0, -3 };
     double m_shadowRadius = 3;
     double m_shadowOpacity = 0;
-    std::vector<std::shared_ptr<CALayer>> m_sublayers;
-    std::weak_ptr<CALayer> m_superlayer;
     std::vector<std::shared_ptr<AddedAnimation>> m_animations;
     AnimatedValues m_presented;
     bool m_needsCommit = false;
-    bool m_needsLayout = false;
-    uint64_t m_layoutPass = 0;
 };

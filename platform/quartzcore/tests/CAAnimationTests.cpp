@@ -161,6 +161,12 @@ TEST(CABasicAnimation, AnimatesEachKindOfValue)
     // Halfway to the translation (10, 40), then scaled by 2 on top of it.
     EXPECT_EQ(shown->transform(), CATransform3DScale(CATransform3DMakeTranslation(10, 20, 0), 2, 2, 2));
     EXPECT_EQ(layer->transform(), CATransform3DMakeTranslation(10, 0, 0));
+    // The presentation's geometry goes through the presented transform.
+    auto same = CALayer::create();
+    same->setBounds(shown->bounds());
+    same->setTransform(shown->transform());
+    EXPECT_EQ(shown->frame(), same->frame());
+    EXPECT_EQ(shown->frame().size, CGSizeMake(300, 200));
 }
 
 TEST(CABasicAnimation, RefusesNonFiniteTimes)
