@@ -10,6 +10,7 @@ void KeyValueObservable::addObserver(const std::shared_ptr<void>& observer, cons
     std::erase_if(m_entries, [](const Entry& entry) { return entry.observer.expired(); });
     m_entries.push_back({observer, observer.get(), keyPath, std::make_shared<Handler>(std::move(handler)),
                          std::make_shared<std::atomic<bool>>(true)});
+    entriesChanged();
 }
 
 void KeyValueObservable::removeObserver(const void* observer, const std::string& keyPath)
@@ -21,6 +22,7 @@ void KeyValueObservable::removeObserver(const void* observer, const std::string&
         *entry.active = false;
         return true;
     });
+    entriesChanged();
 }
 
 bool KeyValueObservable::hasObservers(const std::string& keyPath) const
@@ -30,7 +32,7 @@ bool KeyValueObservable::hasObservers(const std::string& keyPath) const
                        [&](const Entry& entry) { return entry.keyPath == keyPath && !entry.observer.expired(); });
 }
 
-void KeyValueObservable::didChangeValue(const std::string& keyPath, std::any oldValue, std::any newValue)
+void KeyValueObservable::deliverChange(const std::string& keyPath, std::any oldValue, std::any newValue)
 {
     struct Delivery {
         std::weak_ptr<void> observer;
@@ -41,6 +43,7 @@ void KeyValueObservable::didChangeValue(const std::string& keyPath, std::any old
     {
         std::lock_guard lock(m_mutex);
         std::erase_if(m_entries, [](const Entry& entry) { return entry.observer.expired(); });
+        entriesChanged();
         for (const Entry& entry : m_entries) {
             if (entry.keyPath != keyPath)
                 continue;

@@ -33,8 +33,15 @@ public:
 protected:
     ~KeyValueObservable() = default;
 
-    // Called by the owner after a property changed.
-    void didChangeValue(const std::string& keyPath, std::any oldValue, std::any newValue);
+    // Called by the owner after a property changed. Most objects are watched
+    // by nobody: a change to one of them copies no values and takes no lock.
+    template <class T>
+    void didChangeValue(const std::string& keyPath, const T& oldValue, const T& newValue)
+    {
+        if (m_entryCount.load(std::memory_order_acquire) == 0)
+            return;
+        deliverChange(keyPath, std::any(oldValue), std::any(newValue));
+    }
 
 private:
     struct Entry {
@@ -45,6 +52,11 @@ private:
         // Cleared on removal so a delivery already under way skips it.
         std::shared_ptr<std::atomic<bool>> active;
     };
+    void deliverChange(const std::string& keyPath, std::any oldValue, std::any newValue);
+    // Called with the mutex held after m_entries changed.
+    void entriesChanged() { m_entryCount.store(m_entries.size(), std::memory_order_release); }
+
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
+    std::atomic<size_t> m_entryCount = 0;
 };
