@@ -471,7 +471,7 @@ TEST_F(ReactionEmitterViewTest, ReactionsInFlightWeighAtMostFiveHundredAndTheOld
     // Each thrown at its own x, so the ones in flight tell which they are.
     struct Case {
         const char* name;
-        const char* kinds; // thrown in turn, again and again: t a text, s a snowflake
+        std::string kinds; // thrown in turn, again and again: t a text, s a snowflake
         size_t thrown;
         size_t inFlight;
     };
@@ -480,18 +480,13 @@ TEST_F(ReactionEmitterViewTest, ReactionsInFlightWeighAtMostFiveHundredAndTheOld
         { "snowflakes", "s", 600, ReactionEmitterScene::kMaximumReactions },
         { "texts", "t", 120, textsThatFit },
         { "both", "ts", 300, 91 }, // 45 texts and 46 snowflakes: another text would not fit
-        { "a text after snowflakes", "sssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss"
-                                     "sssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss"
-                                     "sssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss"
-                                     "sssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss"
-                                     "ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssst",
-            505, 491 },
+        { "a text after snowflakes, then more", std::string(499, 's') + "t", 505, 491 },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         for (const auto& reaction : reactions())
             reaction->removeFromParent();
-        const std::string kinds = test.kinds;
+        const std::string& kinds = test.kinds;
         for (size_t i = 0; i < test.thrown; ++i) {
             const std::string x = std::to_string(i);
             if (kinds[i % kinds.size()] == 't')
