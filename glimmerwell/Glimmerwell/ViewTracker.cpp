@@ -53,22 +53,6 @@ PlaneMap toPositionedSpace(std::shared_ptr<CALayer> layer)
     return map;
 }
 
-CGRect boundingBox(const CGRect& rect, const PlaneMap& map)
-{
-    if (CGRectIsNull(rect))
-        return rect;
-    const CGPoint corners[] = { map.apply({ CGRectGetMinX(rect), CGRectGetMinY(rect) }), map.apply({ CGRectGetMaxX(rect), CGRectGetMinY(rect) }),
-        map.apply({ CGRectGetMinX(rect), CGRectGetMaxY(rect) }), map.apply({ CGRectGetMaxX(rect), CGRectGetMaxY(rect) }) };
-    double left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
-    for (const auto& corner : corners) {
-        left = std::min(left, corner.x);
-        right = std::max(right, corner.x);
-        top = std::min(top, corner.y);
-        bottom = std::max(bottom, corner.y);
-    }
-    return CGRectMake(left, top, right - left, bottom - top);
-}
-
 } // namespace
 
 
@@ -362,7 +346,7 @@ std::optional<PlaneMap> ViewTracker::mapForChild(const FrameRead& read) const
 
 void ViewTracker::storeFrame(const FrameRead& read, const PlaneMap& map)
 {
-    m_absoluteFrame = boundingBox(read.bounds, map);
+    m_absoluteFrame = CGRectBoundingBoxOfMappedCorners(read.bounds, [&](CGPoint p) { return map.apply(p); });
     m_toWindow = map;
     m_boundsOrigin = read.bounds.origin;
     m_scrolled = CGPointMake(0, 0);

@@ -79,6 +79,25 @@ CGRect CGRectOffset(const CGRect& rect, double dx, double dy);
 CGRect CGRectInset(const CGRect& rect, double dx, double dy);
 CGRect CGRectIntegral(const CGRect& rect);
 CGRect CGRectApplyAffineTransform(const CGRect& rect, const CGAffineTransform& transform);
+// The smallest upright rectangle holding the images of `rect`'s four
+// corners under `map` (a callable from CGPoint to CGPoint); the null
+// rectangle stays null.
+template <class MapPoint>
+CGRect CGRectBoundingBoxOfMappedCorners(const CGRect& rect, MapPoint map)
+{
+    if (CGRectIsNull(rect))
+        return rect;
+    const CGPoint corners[] = { map(CGPoint { CGRectGetMinX(rect), CGRectGetMinY(rect) }), map(CGPoint { CGRectGetMaxX(rect), CGRectGetMinY(rect) }),
+        map(CGPoint { CGRectGetMinX(rect), CGRectGetMaxY(rect) }), map(CGPoint { CGRectGetMaxX(rect), CGRectGetMaxY(rect) }) };
+    double left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
+    for (const CGPoint& corner : corners) {
+        left = corner.x < left ? corner.x : left;
+        right = corner.x > right ? corner.x : right;
+        top = corner.y < top ? corner.y : top;
+        bottom = corner.y > bottom ? corner.y : bottom;
+    }
+    return CGRectMake(left, top, right - left, bottom - top);
+}
 
 CGPoint CGPointApplyAffineTransform(const CGPoint& point, const CGAffineTransform& transform);
 CGSize CGSizeApplyAffineTransform(const CGSize& size, const CGAffineTransform& transform);

@@ -12,33 +12,9 @@
 #include "platform/quartzcore/PlaneMap.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <utility>
-
-namespace {
-
-template <class MapPoint>
-CGRect boundingBox(const CGRect& rect, MapPoint map)
-{
-    if (CGRectIsNull(rect))
-        return rect;
-    const double minX = CGRectGetMinX(rect), maxX = CGRectGetMaxX(rect);
-    const double minY = CGRectGetMinY(rect), maxY = CGRectGetMaxY(rect);
-    const std::array<CGPoint, 4> corners = { map(CGPoint { minX, minY }), map(CGPoint { maxX, minY }),
-        map(CGPoint { minX, maxY }), map(CGPoint { maxX, maxY }) };
-    double left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
-    for (const auto& corner : corners) {
-        left = std::min(left, corner.x);
-        right = std::max(right, corner.x);
-        top = std::min(top, corner.y);
-        bottom = std::max(bottom, corner.y);
-    }
-    return CGRectMake(left, top, right - left, bottom - top);
-}
-
-} // namespace
 
 std::shared_ptr<CALayer> CALayer::create()
 {
@@ -218,7 +194,7 @@ void CALayer::setTransform(const CATransform3D& transform)
 
 CGRect CALayer::frame() const
 {
-    return boundingBox(m_bounds, [this](CGPoint p) { return toSuperlayer(p); });
+    return CGRectBoundingBoxOfMappedCorners(m_bounds, [this](CGPoint p) { return toSuperlayer(p); });
 }
 
 void CALayer::setFrame(CGRect frame)
@@ -373,7 +349,7 @@ CGPoint CALayer::convert(CGPoint point, const CALayer& from, const CALayer& to)
 
 CGRect CALayer::convert(CGRect rect, const CALayer& from, const CALayer& to)
 {
-    return boundingBox(rect, [&](CGPoint p) { return convert(p, from, to); });
+    return CGRectBoundingBoxOfMappedCorners(rect, [&](CGPoint p) { return convert(p, from, to); });
 }
 
 CGPoint CALayer::convertPoint(CGPoint point, const std::shared_ptr<CALayer>& toLayer) const
