@@ -3,7 +3,6 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UTF8.h"
-#include "platform/graphics/NSLayoutManager.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
@@ -25,7 +24,6 @@ constexpr double kMaximumTextHeight = 160;
 // What the card shows of a text or a link: a screenful at most, however
 // long the item; the item itself is kept whole.
 constexpr size_t kShownBytes = 2000;
-constexpr double kUnboundedHeight = 1e7;
 
 const UIColor kSystemBlue = UIColor::colorWithRed(0, 0.478, 1, 1);
 
@@ -41,26 +39,6 @@ std::string serviceName(const std::string& serviceType)
 std::string shownPart(const std::string& text)
 {
     return std::string(utf8Prefix(text, kShownBytes));
-}
-
-std::shared_ptr<UILabel> makeLabel(CGRect frame, const std::string& text, std::shared_ptr<UIFont> font, UIColor color, NSTextAlignment alignment)
-{
-    auto label = UILabel::create(frame);
-    label->setText(shownPart(text));
-    label->setFont(std::move(font));
-    label->setTextColor(color);
-    label->setTextAlignment(alignment);
-    return label;
-}
-
-double wrappedHeight(const std::string& text, const std::shared_ptr<UIFont>& font, double width)
-{
-    auto container = NSTextContainer::create(CGSizeMake(width, kUnboundedHeight));
-    container->setLineFragmentPadding(0);
-    auto layoutManager = NSLayoutManager::create();
-    layoutManager->addTextContainer(container);
-    layoutManager->setTextStorage(NSTextStorage::create(shownPart(text), font));
-    return std::ceil(layoutManager->usedRectForTextContainer(container).size.height);
 }
 
 } // namespace
@@ -140,10 +118,10 @@ void SLComposeViewController::buildCard()
 
     const double buttonWidth = std::min(80.0, inner / 3);
     const double titleY = (kHeaderHeight - kLineHeight) / 2;
-    m_card->addSubview(makeLabel(CGRectMake(kPadding, titleY, buttonWidth, kLineHeight), "Cancel", UIFont::systemFontOfSize(17), kSystemBlue, NSTextAlignment::Left));
-    m_card->addSubview(makeLabel(CGRectMake(kPadding + buttonWidth, titleY, std::max(0.0, inner - 2 * buttonWidth), kLineHeight), serviceName(m_serviceType),
+    m_card->addSubview(UILabel::create(CGRectMake(kPadding, titleY, buttonWidth, kLineHeight), "Cancel", UIFont::systemFontOfSize(17), kSystemBlue, NSTextAlignment::Left));
+    m_card->addSubview(UILabel::create(CGRectMake(kPadding + buttonWidth, titleY, std::max(0.0, inner - 2 * buttonWidth), kLineHeight), shownPart(serviceName(m_serviceType)),
         UIFont::systemFontOfSize(17, UIFontWeightSemibold), UIColor::blackColor(), NSTextAlignment::Center));
-    m_card->addSubview(makeLabel(CGRectMake(width - kPadding - buttonWidth, titleY, buttonWidth, kLineHeight), "Post",
+    m_card->addSubview(UILabel::create(CGRectMake(width - kPadding - buttonWidth, titleY, buttonWidth, kLineHeight), "Post",
         UIFont::systemFontOfSize(17, UIFontWeightSemibold), kSystemBlue, NSTextAlignment::Right));
     auto separator = UIView::create(CGRectMake(0, kHeaderHeight, width, 0.5));
     separator->setBackgroundColor(UIColor::colorWithWhite(0.5, 0.5));
@@ -164,12 +142,12 @@ void SLComposeViewController::buildCard()
     double y = top;
     if (!m_initialText.empty()) {
         auto font = UIFont::systemFontOfSize(17);
-        const double height = std::min(wrappedHeight(m_initialText, font, textWidth), kMaximumTextHeight);
-        m_card->addSubview(makeLabel(CGRectMake(kPadding, y, textWidth, height), m_initialText, font, UIColor::blackColor(), NSTextAlignment::Left));
+        const double height = std::min(UILabel::wrappedHeight(shownPart(m_initialText), font, textWidth), kMaximumTextHeight);
+        m_card->addSubview(UILabel::create(CGRectMake(kPadding, y, textWidth, height), shownPart(m_initialText), font, UIColor::blackColor(), NSTextAlignment::Left));
         y += height + 8;
     }
     if (!m_URLs.empty()) {
-        m_card->addSubview(makeLabel(CGRectMake(kPadding, y, textWidth, kLineHeight), m_URLs.front()->absoluteString(), UIFont::systemFontOfSize(15), kSystemBlue, NSTextAlignment::Left));
+        m_card->addSubview(UILabel::create(CGRectMake(kPadding, y, textWidth, kLineHeight), shownPart(m_URLs.front()->absoluteString()), UIFont::systemFontOfSize(15), kSystemBlue, NSTextAlignment::Left));
         y += kLineHeight;
     }
     const double height = std::max({ bottom, y, top + kThumbnailSide }) + kPadding;

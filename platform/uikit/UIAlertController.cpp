@@ -4,7 +4,6 @@
 #include "platform/foundation/Fatal.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UTF8.h"
-#include "platform/graphics/NSLayoutManager.h"
 #include "platform/uikit/UILabel.h"
 
 #include <algorithm>
@@ -24,7 +23,6 @@ constexpr double kSheetButtonHeight = 57;
 constexpr double kIconSize = 20;
 constexpr double kPopoverWidth = 304;
 constexpr double kScreenMargin = 20;
-constexpr double kUnboundedHeight = 1e7;
 // Far more than a screenful of any text: laying out what lies beyond it
 // would change no pixel, and its cost would grow with whatever the app
 // passes.
@@ -48,27 +46,6 @@ NSTextAlignment textAlignment(CATextLayer::AlignmentMode mode)
     return NSTextAlignment::Center;
 }
 
-std::shared_ptr<UILabel> makeLabel(CGRect frame, const std::string& text, const std::shared_ptr<UIFont>& font, UIColor color, NSTextAlignment alignment)
-{
-    auto label = UILabel::create(frame);
-    label->setText(text);
-    label->setFont(font);
-    label->setTextColor(color);
-    label->setTextAlignment(alignment);
-    return label;
-}
-
-// The height of `text` wrapped at `width`.
-double wrappedHeight(const std::string& text, const std::shared_ptr<UIFont>& font, double width)
-{
-    auto container = NSTextContainer::create(CGSizeMake(width, kUnboundedHeight));
-    container->setLineFragmentPadding(0);
-    auto layoutManager = NSLayoutManager::create();
-    layoutManager->addTextContainer(container);
-    layoutManager->setTextStorage(NSTextStorage::create(text, font));
-    return std::ceil(layoutManager->usedRectForTextContainer(container).size.height);
-}
-
 // A label for each text, one under the other from `y`, wrapped at the
 // width; gives the y below the last.
 double addTexts(UIView& content, double y, double width, UIColor color,
@@ -78,8 +55,8 @@ double addTexts(UIView& content, double y, double width, UIColor color,
         if (!*text)
             continue;
         const std::string shown(utf8Prefix(**text, kMaximumShownTextBytes));
-        const double height = wrappedHeight(shown, font, width);
-        content.addSubview(makeLabel(CGRectMake(kPadding, y, width, height), shown, font, color, NSTextAlignment::Center));
+        const double height = UILabel::wrappedHeight(shown, font, width);
+        content.addSubview(UILabel::create(CGRectMake(kPadding, y, width, height), shown, font, color, NSTextAlignment::Center));
         y += height;
     }
     return y;
@@ -229,7 +206,7 @@ void UIAlertController::buildContent()
             textX += kIconSize + 12;
         }
         const double labelY = y + (buttonHeight - kTitleHeight) / 2;
-        m_content->addSubview(makeLabel(CGRectMake(textX, labelY, std::max(0.0, width - textX - kPadding), kTitleHeight),
+        m_content->addSubview(UILabel::create(CGRectMake(textX, labelY, std::max(0.0, width - textX - kPadding), kTitleHeight),
             action->title().value_or(""), UIFont::systemFontOfSize(sheet ? 20 : 17, weight), color, textAlignment(action->titleTextAlignment())));
         y += buttonHeight;
     }

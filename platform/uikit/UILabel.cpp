@@ -1,10 +1,36 @@
 #include "platform/uikit/UILabel.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/graphics/NSLayoutManager.h"
+
+#include <cmath>
+#include <utility>
 
 std::shared_ptr<UILabel> UILabel::create(CGRect frame)
 {
     return adopt(new UILabel(frame));
+}
+
+std::shared_ptr<UILabel> UILabel::create(CGRect frame, std::string text, std::shared_ptr<UIFont> font, UIColor color, NSTextAlignment alignment)
+{
+    auto label = create(frame);
+    label->setText(std::move(text));
+    label->setFont(std::move(font));
+    label->setTextColor(color);
+    label->setTextAlignment(alignment);
+    return label;
+}
+
+double UILabel::wrappedHeight(const std::string& text, const std::shared_ptr<UIFont>& font, double width)
+{
+    // Taller than any text a label is given.
+    constexpr double kUnboundedHeight = 1e7;
+    auto container = NSTextContainer::create(CGSizeMake(width, kUnboundedHeight));
+    container->setLineFragmentPadding(0);
+    auto layoutManager = NSLayoutManager::create();
+    layoutManager->addTextContainer(container);
+    layoutManager->setTextStorage(NSTextStorage::create(text, font));
+    return std::ceil(layoutManager->usedRectForTextContainer(container).size.height);
 }
 
 UILabel::UILabel(CGRect frame)

@@ -18,6 +18,11 @@ public:
     static constexpr double kDefaultFontSize = 17;
 
     static std::shared_ptr<UILabel> create(CGRect frame = CGRectZero);
+    // A label of that text, font, colour and alignment, as the system's
+    // sheets and alerts lay theirs out.
+    static std::shared_ptr<UILabel> create(CGRect frame, std::string text, std::shared_ptr<UIFont> font, UIColor color, NSTextAlignment alignment);
+    // The height `text` takes in `font` wrapped at `width`, in whole points.
+    static double wrappedHeight(const std::string& text, const std::shared_ptr<UIFont>& font, double width);
 
     std::string className() const override { return "UILabel"; }
 
